@@ -1,0 +1,91 @@
+#include "CaptureOutput.h"
+
+#include <cstring>
+
+AudioFormat CaptureRecording::format() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_format;
+}
+
+qint64 CaptureRecording::frames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_format.isValid() ? m_data.size() / m_format.bytesPerFrame() : 0;
+}
+
+std::vector<qint16> CaptureRecording::samples(qint64 from) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_format.isValid())
+        return {};
+    const qint64 offset = std::min<qint64>(from * m_format.bytesPerFrame(), m_data.size());
+    std::vector<qint16> out(size_t((m_data.size() - offset) / 2));
+    std::memcpy(out.data(), m_data.constData() + offset, out.size() * 2);
+    return out;
+}
+
+void CaptureRecording::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_data.clear();
+}
+
+void CaptureRecording::begin(const AudioFormat& format)
+{
+    std::lock_guard lock(m_mutex);
+    m_format = format;
+}
+
+void CaptureRecording::append(const char* data, qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_data.append(data, bytes);
+}
+
+CaptureOutput::CaptureOutput(Pace pace, std::shared_ptr<CaptureRecording> recording)
+    : m_pace(pace), m_recording(std::move(recording))
+{
+}
+
+bool CaptureOutput::start(const AudioFormat& format, QString* error)
+{
+    m_pending.clear();
+    m_recording->begin(format);
+    return ClockOutput::start(format, error);
+}
+
+qint64 CaptureOutput::bytesFree()
+{
+    return m_pace == AsFastAsFed ? qint64(1) << 20 : ClockOutput::bytesFree();
+}
+
+qint64 CaptureOutput::write(const char* data, qint64 bytes)
+{
+    if (m_pace == RealTime)
+        return ClockOutput::write(data, bytes);
+    m_recording->append(data, bytes);
+    return bytes;
+}
+
+qint64 CaptureOutput::queuedFrames()
+{
+    return m_pace == AsFastAsFed ? 0 : ClockOutput::queuedFrames();
+}
+
+void CaptureOutput::accepted(const char* data, qint64 bytes)
+{
+    m_pending.append(data, bytes);
+}
+
+void CaptureOutput::consumed(qint64 bytes)
+{
+    m_recording->append(m_pending.constData(), bytes);
+    m_pending.remove(0, bytes);
+}
+
+void CaptureOutput::dropped(qint64 bytes)
+{
+    Q_UNUSED(bytes);
+    m_pending.clear();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AudioOutput.h"
+
+#include <chrono>
+
+// Consumes sound in real time and plays it nowhere: a machine without a sound
+// device still plays, silently, with a moving position. It holds a device-like
+// buffer so that the feeding pattern matches the real device.
+class ClockOutput : public AudioOutput {
+public:
+    explicit ClockOutput(int bufferMs = 100);
+
+    bool start(const AudioFormat& format, QString* error) override;
+    void stop() override;
+    qint64 bytesFree() override;
+    qint64 write(const char* data, qint64 bytes) override;
+    qint64 queuedFrames() override;
+    void drop() override;
+    void suspend() override;
+    void resume() override;
+
+protected:
+    // Called with the bytes that the listener has just heard, oldest first.
+    virtual void consumed(qint64 bytes) { Q_UNUSED(bytes); }
+    virtual void accepted(const char* data, qint64 bytes) { Q_UNUSED(data); Q_UNUSED(bytes); }
+    virtual void dropped(qint64 bytes) { Q_UNUSED(bytes); }
+    const AudioFormat& format() const { return m_format; }
+
+private:
+    void advance();
+
+    using Clock = std::chrono::steady_clock;
+    int m_bufferMs;
+    AudioFormat m_format;
+    qint64 m_queued = 0; // frames
+    bool m_suspended = false;
+    Clock::time_point m_last;
+    double m_carry = 0; // fraction of a frame consumed but not yet counted
+};

@@ -1,0 +1,70 @@
+#include "FFmpegOpen.h"
+
+#include <mutex>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+QString describeAvError(int code)
+{
+    switch (code) {
+    case AVERROR(ENOENT):
+        return QStringLiteral("文件不存在");
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+        return QStringLiteral("没有权限读取该文件");
+    case AVERROR(EISDIR):
+        return QStringLiteral("这是一个文件夹,不是声音文件");
+    case AVERROR_INVALIDDATA:
+        return QStringLiteral("无法识别的声音文件格式,或文件已损坏");
+    case AVERROR_PROTOCOL_NOT_FOUND:
+        return QStringLiteral("不支持的地址");
+    case AVERROR_DEMUXER_NOT_FOUND:
+        return QStringLiteral("不支持的文件格式");
+    default:
+        break;
+    }
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QStringLiteral("无法打开 (%1)").arg(QString::fromLocal8Bit(text));
+}
+
+bool openInput(const QString& url, const QString& formatWhitelist, const QString& protocolWhitelist,
+               AVFormatContext** context, int* streamIndex, QString* error)
+{
+    // Damaged files make FFmpeg talk on the console; the learner is told in the window instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    AVFormatContext* fc = avformat_alloc_context();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", protocolWhitelist.toUtf8().constData(), 0);
+    if (!url.startsWith(QLatin1String("file:"))) {
+        // A stream that does not answer is given up after ten seconds.
+        av_dict_set(&options, "rw_timeout", "10000000", 0);
+        av_dict_set(&options, "timeout", "10000000", 0);
+    }
+    fc->format_whitelist = av_strdup(formatWhitelist.toUtf8().constData());
+    int rc = avformat_open_input(&fc, url.toUtf8().constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        // avformat_open_input frees the context on failure.
+        *error = describeAvError(rc);
+        return false;
+    }
+    rc = avformat_find_stream_info(fc, nullptr);
+    int si = rc < 0 ? rc : av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (si < 0 || fc->streams[si]->codecpar->sample_rate <= 0
+        || fc->streams[si]->codecpar->ch_layout.nb_channels <= 0) {
+        *error = si == AVERROR_STREAM_NOT_FOUND || si >= 0 ? QStringLiteral("文件中没有声音")
+                                                           : describeAvError(si);
+        avformat_close_input(&fc);
+        return false;
+    }
+    for (unsigned i = 0; i < fc->nb_streams; ++i)
+        if (int(i) != si)
+            fc->streams[i]->discard = AVDISCARD_ALL;
+    *context = fc;
+    *streamIndex = si;
+    return true;
+}

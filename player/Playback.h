@@ -1,0 +1,82 @@
+#pragma once
+
+#include "AudioFormat.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+class AudioOutput;
+class Decoder;
+class PlaybackWorker;
+
+// Plays a Decoder into an AudioOutput on an audio thread of its own.
+//
+// The calling (GUI) thread sends commands and reads state, position and
+// length without waiting for the audio thread: a busy window never makes the
+// sound stutter, and a slow disk never freezes the window. Right after a
+// command, the state and position already read as the command will leave them.
+//
+// Positions are frames on the decoder's timeline; the position is what the
+// listener hears: frames handed to the output minus frames still queued in it.
+class Playback : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Empty, Stopped, Playing, Paused, Finished };
+
+    explicit Playback(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
+    ~Playback() override;
+
+    void load(std::shared_ptr<Decoder> decoder);
+    void unload();
+    // Plays [from, to); to < 0 plays to the end of the recording. Playing
+    // stops exactly at `to`, and the position then reads `to`.
+    void play(qint64 from, qint64 to = -1);
+    void pause();
+    void resume();
+    // Keeps playing (or paused) from `frame`; at or past the end the play finishes.
+    void seek(qint64 frame);
+    void stop();
+
+    State state() const;
+    qint64 position() const;
+    qint64 length() const;
+    AudioFormat format() const;
+
+signals:
+    // The play reached its `to` or the end of the recording and the output has drained.
+    void finished();
+    // Decoding gave up on a damaged file.
+    void failed(const QString& reason);
+    // The sound device could not be opened, or went away; playback goes on
+    // silently through a clock output, so positions and loops still work.
+    void outputFailed(const QString& reason);
+
+private:
+    friend class PlaybackWorker;
+    struct Snapshot {
+        State state = State::Empty;
+        qint64 heard = 0;
+        qint64 written = 0; // extrapolation never passes this
+        bool moving = false;
+        std::chrono::steady_clock::time_point stamp;
+    };
+    // Records what a command will lead to and returns its sequence number.
+    quint64 expect(State state, qint64 heard);
+    // The worker's view, taken only when no command is still on its way.
+    void publish(quint64 applied, const Snapshot& snapshot);
+
+    QThread m_thread;
+    PlaybackWorker* m_worker = nullptr;
+    std::shared_ptr<Decoder> m_decoder;
+
+    mutable std::mutex m_mutex;
+    Snapshot m_snapshot;
+    quint64 m_issued = 0;
+    quint64 m_applied = 0;
+    int m_rate = 0;
+};

@@ -1,0 +1,75 @@
+#include "StreamPlayer.h"
+
+#include "AudioOutput.h"
+#include "Decoder.h"
+#include "Playback.h"
+
+StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
+    : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
+{
+    connect(m_playback.get(), &Playback::outputFailed, this, &StreamPlayer::soundUnavailable);
+    connect(m_playback.get(), &Playback::failed, this,
+            [this](const QString& reason) { emit openFailed(m_loaded, reason); });
+}
+
+StreamPlayer::~StreamPlayer() = default;
+
+void StreamPlayer::setSource(const QString& path)
+{
+    m_source = path;
+}
+
+void StreamPlayer::play()
+{
+    if (!m_loaded.isEmpty() && m_loaded == m_source && m_playback->state() == Playback::State::Paused) {
+        m_playback->resume();
+        return;
+    }
+    if (m_loaded.isEmpty() || m_loaded != m_source) {
+        m_playback->unload();
+        m_loaded.clear();
+        QString reason;
+        std::shared_ptr<Decoder> decoder = Decoder::openFile(m_source, &reason);
+        if (!decoder) {
+            m_error = reason;
+            emit openFailed(m_source, reason);
+            return;
+        }
+        m_error.clear();
+        m_playback->load(std::move(decoder));
+        m_loaded = m_source;
+    }
+    m_playback->play(0);
+}
+
+void StreamPlayer::stop()
+{
+    m_playback->stop();
+}
+
+void StreamPlayer::pause()
+{
+    if (m_playback->state() == Playback::State::Playing)
+        m_playback->pause();
+}
+
+void StreamPlayer::seek(qint64 ms)
+{
+    const Playback::State state = m_playback->state();
+    if (state != Playback::State::Playing && state != Playback::State::Paused)
+        return;
+    m_playback->seek(m_playback->format().frameOf(std::max<qint64>(0, ms)));
+}
+
+qint64 StreamPlayer::position() const
+{
+    const Playback::State state = m_playback->state();
+    if (state != Playback::State::Playing && state != Playback::State::Paused)
+        return 0;
+    return m_playback->format().msOf(m_playback->position());
+}
+
+qint64 StreamPlayer::length() const
+{
+    return m_playback->format().msOf(m_playback->length());
+}

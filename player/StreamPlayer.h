@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class AudioOutput;
+class Decoder;
+class Playback;
+
+// The streaming player as the engine drives it: a source, play, stop, pause,
+// position and length in milliseconds, and seek.
+//
+// Play after pause resumes where it paused; a seek while playing goes on
+// playing from the target (a negative target is 0, one past the end ends the
+// clip); the length may read 0 until it is known; once the clip has played
+// to its end, and after stop, the position reads 0.
+class StreamPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
+    ~StreamPlayer() override;
+
+    void setSource(const QString& path);
+    QString source() const { return m_source; }
+    void play();
+    void stop();
+    void pause();
+    void seek(qint64 ms);
+    qint64 position() const;
+    qint64 length() const;
+    // Why the last play could not open the source; empty after a good one.
+    QString errorText() const { return m_error; }
+
+signals:
+    void openFailed(const QString& path, const QString& reason);
+    void soundUnavailable(const QString& reason);
+
+private:
+    std::unique_ptr<Playback> m_playback;
+    QString m_source;
+    QString m_loaded; // the source the playback holds, empty when none
+    QString m_error;
+};

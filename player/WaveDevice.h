@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class AudioOutput;
+class Playback;
+
+// The wave-file device as the engine drives it: commands "close", "Open" and
+// "play" with the properties DeviceType, FileName, From and To, positions and
+// length in whole milliseconds, and a periodic status update while a file is open.
+//
+// "play" returns at once; the device plays From..To (or to the end), stops
+// exactly at To and then reports Position = To; at the end of the file
+// Position = Length. A closed device reports Position -1, which no mark of
+// the repeat loop can equal.
+class WaveDevice : public QObject {
+    Q_OBJECT
+public:
+    explicit WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
+    ~WaveDevice() override;
+
+    void Command(const QString& command);
+    void setDeviceType(const QString& type) { m_deviceType = type; }
+    QString DeviceType() const { return m_deviceType; }
+    void setFileName(const QString& path) { m_fileName = path; }
+    QString FileName() const { return m_fileName; }
+    // The open options the engine sets before "Open"; this device needs none of them.
+    void setOptions(bool first, bool second, bool third);
+    // Set when a wave file is chosen; kept for the engine, no effect on playing.
+    void setWaveSelected(bool selected) { m_waveSelected = selected; }
+    void setFrom(qint64 ms) { m_from = ms; }
+    void setTo(qint64 ms) { m_to = ms; }
+
+    qint64 Length() const;
+    qint64 Position() const;
+    bool isOpen() const { return m_open; }
+    // Why the last "Open" failed, in plain Chinese words; empty after a good one.
+    QString errorText() const { return m_error; }
+
+    static constexpr int kStatusIntervalMs = 100;
+
+signals:
+    void StatusUpdate();
+    void openFailed(const QString& path, const QString& reason);
+    // The sound device is missing or went away; the device plays on silently.
+    void soundUnavailable(const QString& reason);
+
+private:
+    void open();
+    void close();
+    void play();
+
+    std::unique_ptr<Playback> m_playback;
+    QTimer m_statusTimer;
+    QString m_deviceType;
+    QString m_fileName;
+    QString m_error;
+    qint64 m_from = 0;
+    qint64 m_to = -1;
+    bool m_open = false;
+    bool m_waveSelected = false;
+    bool m_options[3] = {false, false, false};
+};

@@ -1,0 +1,237 @@
+#include "CaptureOutput.h"
+#include "Decoder.h"
+#include "DeviceOutput.h"
+#include "Fixtures.h"
+#include "StreamPlayer.h"
+#include "WaveDevice.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Playing through the two faces the engine drives, checked in the captured sound.
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    static std::unique_ptr<CaptureOutput> capture(CaptureOutput::Pace pace, std::shared_ptr<CaptureRecording>* rec)
+    {
+        *rec = std::make_shared<CaptureRecording>();
+        return std::make_unique<CaptureOutput>(pace, *rec);
+    }
+
+    static void openWave(WaveDevice& device, const QString& file)
+    {
+        device.Command("close");
+        device.setDeviceType("WaveAudio");
+        device.setFileName(file);
+        device.setOptions(true, false, false);
+        device.Command("Open");
+    }
+
+    // Where the counting breaks: the index of the first frame that does not follow its predecessor.
+    static qint64 firstJump(const std::vector<qint16>& s, qint64 from = 1)
+    {
+        for (qint64 i = from; i < qint64(s.size()) / 2; ++i)
+            if (Fixtures::countOf(s, i) != int(quint16(Fixtures::countOf(s, i - 1) + 1)))
+                return i;
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(Fixtures::writeWav(path("count2s.wav"), 44100, 2, Fixtures::counting(88200)));
+        QVERIFY(Fixtures::writeWav(path("count1s.wav"), 44100, 2, Fixtures::counting(44100)));
+        QVERIFY(Fixtures::writeWav(path("tones.wav"), 44100, 1, Fixtures::toneBursts(44100, 3 * 44100)));
+        QVERIFY(Fixtures::encode(path("tones.wav"), path("tones.mp3"), {"-b:a", "128k"}));
+    }
+
+    // The device plays exactly From..To, stops there and reports Position = To;
+    // played to the end of the file it reports Position = Length.
+    void rangePlayIsExact_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("stretch") << 500 << 1500;
+        QTest::newRow("from 1 ms") << 1 << 1000;
+        QTest::newRow("odd ms") << 333 << 1777;
+        QTest::newRow("zero length") << 700 << 700;
+        QTest::newRow("to the end") << 1999 << -1;
+        QTest::newRow("whole file") << 0 << -1;
+    }
+    void rangePlayIsExact()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::AsFastAsFed, &rec));
+        openWave(device, path("count2s.wav"));
+        QCOMPARE(device.Length(), qint64(2000));
+        device.setFrom(from);
+        if (to >= 0)
+            device.setTo(to);
+        device.Command("play");
+        const qint64 end = to >= 0 ? to : device.Length();
+        QTRY_COMPARE(device.Position(), end);
+        QTest::qWait(20); // nothing more may come
+        const AudioFormat format{44100, 2};
+        const qint64 first = format.frameOf(from);
+        const qint64 count = (to >= 0 ? format.frameOf(to) : 88200) - first;
+        QCOMPARE(rec->frames(), count);
+        QVERIFY(Fixtures::countsUp(rec->samples(), 0, count, first));
+        QCOMPARE(device.Position(), end);
+    }
+
+    // Loop passes on an mp3: each pass is the same stretch, bit for bit what
+    // a straight decode gives there.
+    void repeatedStretchOfMp3IsIdentical()
+    {
+        QString error;
+        auto straight = Decoder::openFile(path("tones.mp3"), &error);
+        QVERIFY(straight);
+        std::vector<qint16> whole(3 * 44100);
+        QCOMPARE(straight->read(whole.data(), 3 * 44100), qint64(3 * 44100));
+
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::AsFastAsFed, &rec));
+        openWave(device, path("tones.mp3"));
+        const AudioFormat format{44100, 1};
+        const qint64 first = format.frameOf(1001);
+        const qint64 last = format.frameOf(2500);
+        for (int pass = 0; pass < 3; ++pass) {
+            rec->clear();
+            device.Command("close");
+            device.setFileName(path("tones.mp3"));
+            device.Command("Open");
+            device.setFrom(1001);
+            device.setTo(2500);
+            device.Command("play");
+            QTRY_COMPARE(device.Position(), qint64(2500));
+            const auto got = rec->samples();
+            QCOMPARE(qint64(got.size()), last - first);
+            QVERIFY(std::equal(got.begin(), got.end(), whole.begin() + first));
+        }
+    }
+
+    void statusTicksOnlyWhileOpen()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::RealTime, &rec));
+        QSignalSpy ticks(&device, &WaveDevice::StatusUpdate);
+        QCOMPARE(device.Position(), qint64(-1));
+        openWave(device, path("count1s.wav"));
+        QTRY_VERIFY(ticks.count() >= 2);
+        device.Command("close");
+        // A closed device reports a position no mark can equal.
+        QCOMPARE(device.Position(), qint64(-1));
+        const int seen = ticks.count();
+        QTest::qWait(3 * WaveDevice::kStatusIntervalMs);
+        QCOMPARE(ticks.count(), seen);
+    }
+
+    void failedOpenIsReported()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::AsFastAsFed, &rec));
+        QSignalSpy failed(&device, &WaveDevice::openFailed);
+        openWave(device, path("nothing.wav"));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!device.errorText().isEmpty());
+        QVERIFY(!device.isOpen());
+        device.Command("play");
+        QCOMPARE(device.Position(), qint64(-1));
+
+        StreamPlayer player(capture(CaptureOutput::AsFastAsFed, &rec));
+        QSignalSpy streamFailed(&player, &StreamPlayer::openFailed);
+        player.setSource(path("nothing.mp3"));
+        player.play();
+        QCOMPARE(streamFailed.count(), 1);
+        QCOMPARE(player.position(), qint64(0));
+    }
+
+    // Pause and resume in real time: every frame is heard once, in order.
+    void pauseAndResumeLoseAndRepeatNothing()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        player.setSource(path("count1s.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 200);
+        player.pause();
+        const qint64 pausedAt = player.position();
+        QTest::qWait(150);
+        QCOMPARE(player.position(), pausedAt);
+        player.play();
+        QTRY_VERIFY(player.position() > pausedAt + 50);
+        QTRY_COMPARE(player.position(), qint64(0)); // played to the end
+        QCOMPARE(rec->frames(), qint64(44100));
+        QVERIFY(Fixtures::countsUp(rec->samples(), 0, 44100, 0));
+    }
+
+    // A seek while playing goes on playing from the target; the listener
+    // hears nothing of the old place after the jump.
+    void seekWhilePlayingContinuesFromTarget()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        player.setSource(path("count2s.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 150);
+        player.seek(1500);
+        QVERIFY(player.position() >= 1500);
+        QTRY_COMPARE(player.position(), qint64(0));
+        const auto heard = rec->samples();
+        const qint64 jump = firstJump(heard);
+        QVERIFY(jump > 0);
+        QVERIFY(Fixtures::countsUp(heard, 0, jump, 0));
+        QCOMPARE(qint64(heard.size()) / 2 - jump, qint64(88200 - 66150));
+        QVERIFY(Fixtures::countsUp(heard, jump, 88200 - 66150, 66150));
+    }
+
+    void streamSeekEdges()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        player.setSource(path("count2s.wav"));
+        QCOMPARE(player.position(), qint64(0));
+        player.play();
+        QCOMPARE(player.length(), qint64(2000));
+        QTRY_VERIFY(player.position() > 300);
+        player.seek(-500); // taken as 0
+        QVERIFY(player.position() < 100);
+        player.pause();
+        player.seek(1200); // stays paused, at the target
+        QTest::qWait(50);
+        QCOMPARE(player.position(), qint64(1200));
+        player.play();
+        QTRY_VERIFY(player.position() > 1250);
+        player.seek(5000); // past the end: the clip ends
+        QTRY_COMPARE(player.position(), qint64(0));
+        player.play(); // and starts again from the top
+        QTRY_VERIFY(player.position() > 0);
+        player.stop();
+        QCOMPARE(player.position(), qint64(0));
+    }
+
+    // Without a sound server the device face still plays, silently, and says so once.
+    void noSoundDeviceFallsBackToTheClock()
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+        WaveDevice device(std::make_unique<DeviceOutput>());
+        QSignalSpy unavailable(&device, &WaveDevice::soundUnavailable);
+        openWave(device, path("count1s.wav"));
+        device.setFrom(1);
+        device.Command("play");
+        QTRY_COMPARE(unavailable.count(), 1);
+        QTRY_VERIFY(device.Position() > 200);
+        QTRY_COMPARE(device.Position(), device.Length());
+        QCOMPARE(unavailable.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
