@@ -1,0 +1,10 @@
+#!/bin/bash
+# Installs what is missing, builds from scratch and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-packages.sh
+rm -rf build/test
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
+cmake --build build/test -j"$(nproc)"
+cd build/test
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure

@@ -1,0 +1,230 @@
+#include "GbLineFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using GbLineFile::LineFileContent;
+using GbLineFile::readGbLines;
+using GbLineFile::writeGbLines;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+} // namespace
+
+class TestGbLineFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void readsLines_data();
+    void readsLines();
+    void writesGbkBytes();
+    void roundTripsCharactersOutsideGbk();
+    void missingEmptyAndUnreadable();
+    void unwritablePathReportsError_data();
+    void unwritablePathReportsError();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString filePath() const { return dir->filePath(QStringLiteral("list.lst")); }
+};
+
+void TestGbLineFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestGbLineFile::readsLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << ab;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << ab;
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << ab;
+    QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd\r\n")
+                           << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("no final terminator") << QByteArray("a\r\nb") << ab;
+    QTest::newRow("final CR LF adds no line") << QByteArray("a\r\n") << QStringList{"a"};
+    QTest::newRow("empty last line kept") << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
+    QTest::newRow("only a terminator") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("blank lines in the middle") << QByteArray("a\r\n\r\n\r\nb\r\n")
+                                               << QStringList{"a", "", "", "b"};
+    QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("spaces kept") << QByteArray(" a \r\n") << QStringList{" a "};
+    // 淺 is 9C 5C: its second byte is '\' and must not cut the character.
+    QTest::newRow("GBK second byte 5C") << QByteArray("C:\\\x9c\x5c\\a.wav\r\nb\r\n")
+                                        << QStringList{QStringLiteral("C:\\淺\\a.wav"), "b"};
+}
+
+void TestGbLineFile::readsLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    writeBytes(filePath(), bytes);
+
+    const LineFileContent content = readGbLines(filePath());
+    QCOMPARE(content.status, LineFileContent::Ok);
+    QCOMPARE(content.lines, lines);
+}
+
+void TestGbLineFile::writesGbkBytes()
+{
+    // Replacing a longer file also shows nothing of the old content survives.
+    writeBytes(filePath(), QByteArray(200, 'x'));
+
+    const QStringList lines{QStringLiteral("C:\\课文\\unit1.wav"), QString(), QStringLiteral("淺")};
+    QString error;
+    QVERIFY2(writeGbLines(filePath(), lines, &error), qPrintable(error));
+    QCOMPARE(readBytes(filePath()), QByteArray("C:\\\xbf\xce\xce\xc4\\unit1.wav\r\n"
+                                               "\r\n"
+                                               "\x9c\x5c\r\n"));
+    QCOMPARE(readGbLines(filePath()).lines, lines);
+
+    QVERIFY2(writeGbLines(filePath(), {}, &error), qPrintable(error));
+    QCOMPARE(readBytes(filePath()), QByteArray());
+}
+
+void TestGbLineFile::roundTripsCharactersOutsideGbk()
+{
+    const QStringList lines{QStringLiteral("D:\\\U0001F600\\\U00020000.mp3"), QStringLiteral("€ ß ḿ")};
+    QString error;
+    QVERIFY2(writeGbLines(filePath(), lines, &error), qPrintable(error));
+    const QByteArray bytes = readBytes(filePath());
+    QVERIFY(!bytes.contains('?'));
+    QVERIFY(!bytes.contains('\x1a'));
+
+    const LineFileContent content = readGbLines(filePath());
+    QCOMPARE(content.status, LineFileContent::Ok);
+    QCOMPARE(content.lines, lines);
+}
+
+void TestGbLineFile::missingEmptyAndUnreadable()
+{
+    const LineFileContent missing = readGbLines(dir->filePath(QStringLiteral("none.ini")));
+    QCOMPARE(missing.status, LineFileContent::Missing);
+    QVERIFY(missing.lines.isEmpty());
+
+    writeBytes(filePath(), QByteArray());
+    const LineFileContent empty = readGbLines(filePath());
+    QCOMPARE(empty.status, LineFileContent::Ok);
+    QVERIFY(empty.lines.isEmpty());
+    QVERIFY(empty.error.isEmpty());
+
+    // A folder exists but cannot be read as a file, even by root.
+    const LineFileContent folder = readGbLines(dir->path());
+    QCOMPARE(folder.status, LineFileContent::Failed);
+    QVERIFY(!folder.error.isEmpty());
+}
+
+void TestGbLineFile::unwritablePathReportsError_data()
+{
+    QTest::addColumn<QString>("name");
+    // Each of these fails for root as well.
+    QTest::newRow("folder does not exist") << QStringLiteral("no-such-folder/list.lst");
+    QTest::newRow("parent is a file") << QStringLiteral("plain.txt/list.lst");
+    QTest::newRow("target is a folder") << QStringLiteral("folder");
+}
+
+void TestGbLineFile::unwritablePathReportsError()
+{
+    QFETCH(QString, name);
+    writeBytes(dir->filePath(QStringLiteral("plain.txt")), "old\r\n");
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+
+    QString error;
+    QVERIFY(!writeGbLines(dir->filePath(name), {QStringLiteral("a")}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(dir->filePath(QStringLiteral("plain.txt"))), QByteArray("old\r\n"));
+    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("folder"))).isDir());
+}
+
+void TestGbLineFile::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("limitFileSize");
+
+    QTest::newRow("line with LF") << QStringList{"a", "b\nc"} << false;
+    QTest::newRow("line with CR") << QStringList{"b\rc"} << false;
+    QTest::newRow("unpaired surrogate") << QStringList{QString(QChar(0xD800))} << false;
+#ifdef Q_OS_UNIX
+    // The write itself fails part way: the file size limit stops it after 4 KiB.
+    // The small content fits in a write buffer, the large one does not.
+    QTest::newRow("write stops part way, 8 KB") << QStringList(80, QString(100, u'x')) << true;
+    QTest::newRow("write stops part way, 200 KB") << QStringList(2000, QString(100, u'x')) << true;
+#endif
+}
+
+void TestGbLineFile::failedSaveKeepsOldFile()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, limitFileSize);
+
+    const QByteArray old("C:\\\xbf\xce\xce\xc4\\unit1.wav\r\nD:\\b.mp3\r\n");
+    writeBytes(filePath(), old);
+
+    QString error;
+    bool written = false;
+    {
+#ifdef Q_OS_UNIX
+        rlimit saved{};
+        void (*savedHandler)(int) = SIG_DFL;
+        if (limitFileSize) {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = std::min<rlim_t>(4096, saved.rlim_max);
+            savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const auto restore = qScopeGuard([&] {
+            if (limitFileSize) {
+                setrlimit(RLIMIT_FSIZE, &saved);
+                std::signal(SIGXFSZ, savedHandler);
+            }
+        });
+#endif
+        written = writeGbLines(filePath(), lines, &error);
+    }
+
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(filePath()), old);
+    // No temporary file is left beside it either.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("list.lst")});
+}
+
+QTEST_APPLESS_MAIN(TestGbLineFile)
+#include "tst_gblinefile.moc"
