@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaControls.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,22 +18,22 @@ class Playback;
 // playing from the target (a negative target is 0, one past the end ends the
 // clip); the length may read 0 until it is known; once the clip has played
 // to its end, and after stop, the position reads 0.
-class StreamPlayer : public QObject {
+class StreamPlayer : public QObject, public StreamControl {
     Q_OBJECT
 public:
     explicit StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
     ~StreamPlayer() override;
 
-    void setSource(const QString& path);
+    void setSource(const QString& path) override;
     QString source() const { return m_source; }
-    void play();
-    void stop();
-    void pause();
-    void seek(qint64 ms);
-    qint64 position() const;
-    qint64 length() const;
+    void play() override;
+    void stop() override;
+    void pause() override;
+    void seek(qint64 ms) override;
+    qint64 position() const override;
+    qint64 length() const override;
     // Why the last play could not open the source; empty after a good one.
-    QString errorText() const { return m_error; }
+    QString errorText() const override { return m_error; }
 
 signals:
     void openFailed(const QString& path, const QString& reason);

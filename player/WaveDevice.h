@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaControls.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,29 +19,29 @@ class Playback;
 // exactly at To and then reports Position = To; at the end of the file
 // Position = Length. A closed device reports Position -1, which no mark of
 // the repeat loop can equal.
-class WaveDevice : public QObject {
+class WaveDevice : public QObject, public WaveControl {
     Q_OBJECT
 public:
     explicit WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
     ~WaveDevice() override;
 
-    void Command(const QString& command);
-    void setDeviceType(const QString& type) { m_deviceType = type; }
+    void Command(const QString& command) override;
+    void setDeviceType(const QString& type) override { m_deviceType = type; }
     QString DeviceType() const { return m_deviceType; }
-    void setFileName(const QString& path) { m_fileName = path; }
+    void setFileName(const QString& path) override { m_fileName = path; }
     QString FileName() const { return m_fileName; }
     // The open options the engine sets before "Open"; this device needs none of them.
-    void setOptions(bool first, bool second, bool third);
+    void setOptions(bool first, bool second, bool third) override;
     // Set when a wave file is chosen; kept for the engine, no effect on playing.
-    void setWaveSelected(bool selected) { m_waveSelected = selected; }
-    void setFrom(qint64 ms) { m_from = ms; }
-    void setTo(qint64 ms) { m_to = ms; }
+    void setWaveSelected(bool selected) override { m_waveSelected = selected; }
+    void setFrom(qint64 ms) override { m_from = ms; }
+    void setTo(qint64 ms) override { m_to = ms; }
 
-    qint64 Length() const;
-    qint64 Position() const;
+    qint64 Length() const override;
+    qint64 Position() const override;
     bool isOpen() const { return m_open; }
     // Why the last "Open" failed, in plain Chinese words; empty after a good one.
-    QString errorText() const { return m_error; }
+    QString errorText() const override { return m_error; }
 
     static constexpr int kStatusIntervalMs = 100;
 

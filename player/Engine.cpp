@@ -1,0 +1,449 @@
+#include "Engine.h"
+
+#include "Dialogs.h"
+#include "FormatPlayTime.h"
+#include "MediaControls.h"
+#include "PlayerView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kEnd = QStringLiteral("end");
+constexpr double kSkipStep = 30000;
+constexpr double kEndLeadIn = 500;
+
+// T enabled, F disabled, '-' unchanged; Command1 ... Command10.
+const char* configuration(Engine::Buttons buttons)
+{
+    switch (buttons) {
+    case Engine::Buttons::Play:
+        return "TTTTTTFTTT";
+    case Engine::Buttons::ResumedPlay:
+        return "TTTTTTFTT-";
+    case Engine::Buttons::RepeatEntered:
+        return "---FFTFFF-";
+    case Engine::Buttons::RepeatResumed:
+        return "TTTFFTFFF-";
+    case Engine::Buttons::Paused:
+        return "F-FFFFTFF-";
+    case Engine::Buttons::Stopped:
+        return "TTFFTFFFF-";
+    }
+    return "----------";
+}
+} // namespace
+
+Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), m_view(view), m_wave(wave), m_stream(stream), m_dialogs(dialogs)
+{
+    PlayList[1] = kEnd;
+    Timer1.setInterval(600);
+    Timer2.setInterval(100);
+    Timer3.setInterval(20);
+    connect(&Timer1, &QTimer::timeout, this, &Engine::Timer1_Timer);
+    connect(&Timer2, &QTimer::timeout, this, &Engine::Timer2_Timer);
+    connect(&Timer3, &QTimer::timeout, this, &Engine::Timer3_Timer);
+    Timer3.start();
+}
+
+// ---- Dispatch -------------------------------------------------------------
+
+void Engine::StartPlay() { PlayerKind == 1 ? StartPlayWave() : StartPlayStream(); }
+void Engine::StopPlay() { PlayerKind == 1 ? StopPlayWave() : StopPlayStream(); }
+void Engine::PausePlay() { PlayerKind == 1 ? PausePlayWave() : PausePlayStream(); }
+void Engine::ContinuePlay() { PlayerKind == 1 ? ContinuePlayWave() : ContinuePlayStream(); }
+void Engine::ToggleRepeat() { PlayerKind == 1 ? ToggleRepeatWave() : ToggleRepeatStream(); }
+void Engine::SkipToEnd() { PlayerKind == 1 ? SkipToEndWave() : SkipToEndStream(); }
+void Engine::SkipForward() { PlayerKind == 1 ? SkipForwardWave() : SkipForwardStream(); }
+void Engine::SkipBack() { PlayerKind == 1 ? SkipBackWave() : SkipBackStream(); }
+
+// ---- Display ----------------------------------------------------------------
+
+void Engine::SetButtons(Buttons buttons)
+{
+    const char* states = configuration(buttons);
+    for (int command = 1; command <= 10; ++command)
+        if (states[command - 1] != '-')
+            m_view.setButtonEnabled(command, states[command - 1] == 'T');
+}
+
+void Engine::Show(int lamp, const QString& status)
+{
+    m_view.showLamp(lamp);
+    m_view.setStatusText(status);
+}
+
+// A length of 0 (not yet known, or an empty recording) shows an empty bar.
+void Engine::SetSlider(qint64 position, qint64 length)
+{
+    const double ratio = length > 0 ? double(position) / double(length) : 0.0;
+    m_view.setSliderValue(int(std::clamp(std::floor(ratio * 1000), 0.0, 1000.0)));
+}
+
+void Engine::ShowStopped()
+{
+    m_view.setSliderValue(0);
+    m_view.showLamp(1);
+    m_view.setStatusText(QStringLiteral("停止播放"));
+    SetButtons(Buttons::Stopped);
+    m_view.focusButton(1);
+    m_view.setPositionText(QStringLiteral("00:00.0"));
+    m_view.setLengthText(QStringLiteral("00:00.0"));
+}
+
+template <typename F> void Engine::WithWindowEnabled(F operation)
+{
+    if (m_view.isWindowEnabled())
+        return operation();
+    m_view.setWindowEnabled(true);
+    operation();
+    m_view.setWindowEnabled(false);
+}
+
+void Engine::StopTimers()
+{
+    Timer1.stop();
+    Timer2.stop();
+    Timer3.stop();
+}
+
+// ---- Failures ---------------------------------------------------------------
+
+void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
+{
+    // Show the stop before the box, so that nothing reads "正在播放..." over silence.
+    StopPlay();
+    m_dialogs.message(QStringLiteral("无法播放文件 %1\n%2").arg(path, reason), QStringLiteral("提示窗口"),
+                      Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+bool Engine::OpenFailed(const QString& reason)
+{
+    if (reason.isEmpty())
+        return false;
+    ReportPlaybackFailure(m_view.currentFile(), reason);
+    return true;
+}
+
+void Engine::ReportSoundUnavailable(const QString& reason)
+{
+    if (m_toldNoSound)
+        return;
+    m_toldNoSound = true;
+    m_dialogs.message(QStringLiteral("%1,听不到声音。\n复读机照常播放和复读,接上声音设备后重新打开文件即可听到。").arg(reason),
+                      QStringLiteral("提示窗口"), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+}
+
+// ---- The wave device --------------------------------------------------------
+
+bool Engine::ReopenWave(bool fullOpen)
+{
+    m_wave.Command(QStringLiteral("close"));
+    if (fullOpen)
+        m_wave.setDeviceType(QStringLiteral("WaveAudio"));
+    m_wave.setFileName(m_view.currentFile());
+    if (fullOpen)
+        m_wave.setOptions(true, false, false);
+    m_wave.Command(QStringLiteral("Open"));
+    return !OpenFailed(m_wave.errorText());
+}
+
+void Engine::StartPlayWave()
+{
+    SegmentStart = SegmentEnd = 1.0;
+    RepeatState = 1;
+    Show(2, QStringLiteral("正在播放..."));
+    SetButtons(Buttons::Play);
+    Timer1.stop();
+    if (!ReopenWave(true))
+        return;
+    m_wave.setFrom(qint64(SegmentEnd));
+    m_wave.Command(QStringLiteral("play"));
+    m_view.setLengthText(FormatPlayTime(m_wave.Length()));
+    m_view.setSliderMaximum(1000);
+    m_view.focusButton(3);
+}
+
+void Engine::StopPlayWave()
+{
+    m_wave.Command(QStringLiteral("close"));
+    Timer1.stop();
+    ShowStopped();
+}
+
+void Engine::PausePlayWave()
+{
+    PausePos = double(m_wave.Position());
+    // The device is closed, not paused; ContinuePlay reopens it at PausePos.
+    m_wave.Command(QStringLiteral("close"));
+    m_view.setStatusText(QStringLiteral("暂停..."));
+    SetButtons(Buttons::Paused);
+    m_view.focusButton(7);
+}
+
+void Engine::ContinuePlayWave()
+{
+    if (RepeatState == 2) {
+        Show(3, QStringLiteral("正在复读..."));
+        SetButtons(Buttons::RepeatResumed);
+        Timer1.start();
+        Reopening = true;
+        const bool opened = ReopenWave(true);
+        Reopening = false;
+        if (!opened)
+            return;
+        // The rest of the stretch; the repeat loop takes over at its end.
+        m_wave.setFrom(qint64(PausePos));
+        m_wave.setTo(qint64(SegmentEnd));
+        m_wave.Command(QStringLiteral("play"));
+    } else {
+        Show(2, QStringLiteral("正在播放..."));
+        SegmentEnd = PausePos;
+        SetButtons(Buttons::ResumedPlay);
+        Timer1.stop();
+        if (!ReopenWave(true))
+            return;
+        PlayWaveFromSegmentEnd();
+    }
+    m_view.focusButton(3);
+}
+
+// Both marks move to SegmentEnd and the device plays on from there to the end.
+void Engine::PlayWaveFromSegmentEnd()
+{
+    m_wave.setFrom(qint64(SegmentEnd));
+    SegmentStart = SegmentEnd;
+    m_wave.Command(QStringLiteral("play"));
+}
+
+void Engine::ToggleRepeatWave()
+{
+    if (RepeatState == 1) {
+        RepeatState = 2;
+        Show(3, QStringLiteral("正在复读..."));
+        SetButtons(Buttons::RepeatEntered);
+        Timer1.start();
+        Reopening = true;
+        SegmentEnd = double(m_wave.Position());
+        const bool opened = ReopenWave(true);
+        if (opened) {
+            m_wave.setFrom(qint64(SegmentStart));
+            m_wave.setTo(qint64(SegmentEnd));
+        }
+        Reopening = false;
+        if (!opened)
+            return;
+        m_wave.Command(QStringLiteral("play"));
+    } else {
+        RepeatState = 1;
+        Show(2, QStringLiteral("正在播放..."));
+        SetButtons(Buttons::ResumedPlay);
+        Timer1.stop();
+        if (!ReopenWave(true))
+            return;
+        PlayWaveFromSegmentEnd();
+    }
+    m_view.focusButton(3);
+}
+
+// Restarts the stretch once the device has stopped exactly at its end. A
+// closed device (paused inside the loop) reports a position no mark equals.
+void Engine::Timer1_Timer()
+{
+    const qint64 position = m_wave.Position();
+    if (position < 0 || double(position) != SegmentEnd || Reopening)
+        return;
+    Reopening = true;
+    SegmentEnd = double(position);
+    const bool opened = ReopenWave(false);
+    if (opened) {
+        m_wave.setFrom(qint64(SegmentStart));
+        m_wave.setTo(qint64(SegmentEnd));
+    }
+    Reopening = false;
+    if (opened)
+        m_wave.Command(QStringLiteral("play"));
+}
+
+void Engine::SkipToEndWave()
+{
+    SegmentEnd = std::max(0.0, double(m_wave.Length()) - kEndLeadIn);
+    RepeatState = 1;
+    Timer1.stop();
+    if (ReopenWave(true))
+        PlayWaveFromSegmentEnd();
+    m_view.focusButton(3);
+}
+
+void Engine::SkipForwardWave()
+{
+    const qint64 position = m_wave.Position();
+    const qint64 length = m_wave.Length();
+    if (double(length - position) > kSkipStep) {
+        SegmentEnd = double(position) + kSkipStep;
+        RepeatState = 1;
+        Timer1.stop();
+        if (ReopenWave(true))
+            PlayWaveFromSegmentEnd();
+    }
+    m_view.focusButton(3);
+}
+
+void Engine::SkipBackWave()
+{
+    const qint64 position = m_wave.Position();
+    if (double(position) > kSkipStep) {
+        SegmentEnd = double(position) - kSkipStep;
+        RepeatState = 1;
+        Timer1.stop();
+        if (ReopenWave(true))
+            PlayWaveFromSegmentEnd();
+    }
+    m_view.focusButton(3);
+}
+
+void Engine::MMControl1_StatusUpdate()
+{
+    const qint64 length = m_wave.Length();
+    const qint64 position = m_wave.Position();
+    if (position == length && PlayList[PlayListNext] != kEnd) {
+        WithWindowEnabled([this] { AdvancePlayList(); });
+        return;
+    }
+    m_view.setPositionText(FormatPlayTime(position));
+    SetSlider(position, m_wave.Length());
+}
+
+// ---- The streaming player ---------------------------------------------------
+
+void Engine::StartPlayStream()
+{
+    SegmentStart = SegmentEnd = 1.0;
+    RepeatState = 1;
+    RealPhase = 1;
+    Show(2, QStringLiteral("正在播放..."));
+    SetButtons(Buttons::Play);
+    m_stream.setSource(m_view.currentFile());
+    m_stream.play();
+    if (OpenFailed(m_stream.errorText()))
+        return;
+    Timer3.stop();
+    Timer2.start();
+    m_view.setLengthText(FormatPlayTime(m_stream.length()));
+    m_view.setSliderMaximum(1000);
+    m_view.focusButton(3);
+}
+
+void Engine::StopPlayStream()
+{
+    m_stream.stop();
+    Timer3.stop();
+    Timer2.stop();
+    ShowStopped();
+}
+
+void Engine::PausePlayStream()
+{
+    m_stream.pause();
+    m_view.setStatusText(QStringLiteral("暂停..."));
+    SetButtons(Buttons::Paused);
+    m_view.focusButton(7);
+}
+
+void Engine::ContinuePlayStream()
+{
+    if (RepeatState == 2) {
+        Show(3, QStringLiteral("正在复读..."));
+        SetButtons(Buttons::RepeatResumed);
+    } else {
+        Show(2, QStringLiteral("正在播放..."));
+        SetButtons(Buttons::ResumedPlay);
+    }
+    m_stream.play();
+    m_view.focusButton(3);
+}
+
+void Engine::ToggleRepeatStream()
+{
+    if (RepeatState == 1) {
+        // Playback goes on; the next Timer3 tick finds the position past the mark and jumps back.
+        Timer3.start();
+        SegmentEnd = double(m_stream.position());
+        RepeatState = 2;
+        Show(3, QStringLiteral("正在复读..."));
+        SetButtons(Buttons::RepeatEntered);
+    } else {
+        Timer3.stop();
+        SegmentStart = SegmentEnd;
+        m_stream.seek(qint64(SegmentEnd));
+        RepeatState = 1;
+        Show(2, QStringLiteral("正在播放..."));
+        SetButtons(Buttons::ResumedPlay);
+    }
+    m_view.focusButton(3);
+}
+
+void Engine::Timer3_Timer()
+{
+    if (RepeatState == 2 && double(m_stream.position()) >= SegmentEnd)
+        m_stream.seek(qint64(SegmentStart));
+}
+
+void Engine::SkipToEndStream()
+{
+    SegmentEnd = std::max(0.0, double(m_stream.length()) - kEndLeadIn);
+    SegmentStart = SegmentEnd;
+    RepeatState = 1;
+    m_stream.seek(qint64(SegmentEnd));
+    m_view.focusButton(3);
+}
+
+void Engine::SkipForwardStream()
+{
+    SegmentEnd = double(m_stream.position()) + kSkipStep;
+    SegmentStart = SegmentEnd;
+    RepeatState = 1;
+    m_stream.seek(qint64(SegmentEnd));
+    m_view.focusButton(3);
+}
+
+void Engine::SkipBackStream()
+{
+    const qint64 position = m_stream.position();
+    if (double(position) > kSkipStep) {
+        SegmentEnd = double(position) - kSkipStep;
+        SegmentStart = SegmentEnd;
+        RepeatState = 1;
+        m_stream.seek(qint64(SegmentEnd));
+    }
+    m_view.focusButton(3);
+}
+
+void Engine::Timer2_Timer()
+{
+    m_view.setPositionText(FormatPlayTime(m_stream.position()));
+    // Early positions of 100 ms or less never count as the end of the clip:
+    // RealPhase turns 2 only once the position has passed 100 ms.
+    const qint64 position = m_stream.position();
+    if (position > 100) {
+        SetSlider(position, m_stream.length());
+        if (RealPhase == 1)
+            RealPhase = 2;
+    } else {
+        m_view.setLengthText(FormatPlayTime(m_stream.length()));
+    }
+    if (m_stream.position() == 0 && PlayList[PlayListNext] != kEnd && RealPhase == 2)
+        WithWindowEnabled([this] { AdvancePlayList(); });
+    if (m_stream.position() == 0 && PlayList[PlayListNext] == kEnd && RealPhase == 2)
+        WithWindowEnabled([this] { StopPlay(); });
+}
+
+// ---- Lists --------------------------------------------------------------------
+
+void Engine::AdvancePlayList()
+{
+    m_view.setCurrentFile(PlayList[PlayListNext]);
+    PlayListNext += 1;
+    StartPlay();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The two players as the engine sees them. WaveDevice and StreamPlayer
+// implement them with real sound; the engine's tests drive fakes.
+//
+// Calls are fire-and-forget, as the engine expects, except that a file that
+// cannot be opened leaves its reason in errorText() right after the call that
+// opened it, so that the learner can be told.
+class WaveControl {
+public:
+    virtual ~WaveControl() = default;
+    virtual void Command(const QString& command) = 0; // "close", "Open", "play"
+    virtual void setDeviceType(const QString& type) = 0;
+    virtual void setFileName(const QString& path) = 0;
+    virtual void setOptions(bool first, bool second, bool third) = 0;
+    virtual void setWaveSelected(bool selected) = 0;
+    virtual void setFrom(qint64 ms) = 0;
+    virtual void setTo(qint64 ms) = 0;
+    virtual qint64 Length() const = 0;
+    virtual qint64 Position() const = 0;
+    virtual QString errorText() const = 0;
+};
+
+class StreamControl {
+public:
+    virtual ~StreamControl() = default;
+    virtual void setSource(const QString& path) = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void pause() = 0;
+    virtual void seek(qint64 ms) = 0;
+    virtual qint64 position() const = 0;
+    virtual qint64 length() const = 0;
+    virtual QString errorText() const = 0;
+};

@@ -1,0 +1,350 @@
+#include "Engine.h"
+#include "EngineFakes.h"
+#include "FormatPlayTime.h"
+
+#include <QTest>
+
+// The engine against fake players and a recording view.
+struct Rig {
+    RecordingView view;
+    FakeWave wave;
+    FakeStream stream;
+    ScriptedDialogs dialogs;
+    Engine engine{view, wave, stream, dialogs};
+
+    explicit Rig(int kind)
+    {
+        engine.PlayerKind = kind;
+        view.file = kind == 1 ? "/lessons/unit1.wav" : "/lessons/unit1.mp3";
+    }
+
+    // Runs a script of steps: operations by name, "pos=N" to move the playing
+    // position, "len=N" to set the length, and the timer ticks.
+    void run(const QString& script)
+    {
+        for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
+            if (step.startsWith("pos=")) {
+                wave.position = stream.position_ = step.mid(4).toLongLong();
+            } else if (step.startsWith("len=")) {
+                wave.length = stream.length_ = step.mid(4).toLongLong();
+            } else if (step == "start") {
+                engine.StartPlay();
+            } else if (step == "stop") {
+                engine.StopPlay();
+            } else if (step == "pause") {
+                engine.PausePlay();
+            } else if (step == "continue") {
+                engine.ContinuePlay();
+            } else if (step == "space") {
+                engine.ToggleRepeat();
+            } else if (step == "toend") {
+                engine.SkipToEnd();
+            } else if (step == "forward") {
+                engine.SkipForward();
+            } else if (step == "back") {
+                engine.SkipBack();
+            } else if (step == "t1") {
+                engine.Timer1_Timer();
+            } else if (step == "t2") {
+                engine.Timer2_Timer();
+            } else if (step == "t3") {
+                engine.Timer3_Timer();
+            } else if (step == "status") {
+                engine.MMControl1_StatusUpdate();
+            } else {
+                qFatal("unknown step %s", qPrintable(step));
+            }
+        }
+    }
+    // What the player it drives was told since the last look.
+    QString calls() { return engine.PlayerKind == 1 ? wave.take() : stream.take(); }
+};
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formatPlayTime_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "00:00.0";
+        QTest::newRow("truncates tenths") << qint64(199) << "00:00.1";
+        QTest::newRow("just under a minute") << qint64(59999) << "00:59.9";
+        QTest::newRow("minutes and seconds") << qint64(65432) << "01:05.4";
+        QTest::newRow("99 minutes") << qint64(5999999) << "99:59.9";
+        QTest::newRow("100 minutes wrap") << qint64(6000000) << "00:00.0";
+    }
+    void formatPlayTime()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(FormatPlayTime(ms), text);
+    }
+
+    // Buttons, focus, lamp and status after each operation are the same on both backends.
+    void displayAfterOperations_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("lamp");
+        QTest::addColumn<QString>("status");
+        for (int kind : {1, 2}) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s/%s", kind == 1 ? "wave" : "stream", name) << kind;
+            };
+            row("play") << "start" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
+            row("repeat") << "start pos=5000 space" << "TTTFFTFFFT" << 3 << 3 << "正在复读...";
+            row("repeat left") << "start pos=5000 space space" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
+            row("pause") << "start pos=5000 pause" << "FTFFFFTFFT" << 7 << 2 << "暂停...";
+            row("continue") << "start pos=5000 pause continue" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
+            row("pause in repeat") << "start pos=5000 space pause" << "FTFFFFTFFT" << 7 << 3 << "暂停...";
+            row("continue in repeat") << "start pos=5000 space pause continue" << "TTTFFTFFFT" << 3 << 3 << "正在复读...";
+            row("stop") << "start pos=5000 stop" << "TTFFTFFFFT" << 1 << 1 << "停止播放";
+            row("stop while paused") << "start pause stop" << "TTFFTFFFFT" << 1 << 1 << "停止播放";
+            row("skip keeps display") << "start pos=45000 back" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
+        }
+    }
+    void displayAfterOperations()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QString, buttons);
+        QFETCH(int, focus);
+        QFETCH(int, lamp);
+        QFETCH(QString, status);
+        Rig rig(kind);
+        rig.run(script);
+        QCOMPARE(rig.view.buttons(), buttons);
+        QCOMPARE(rig.view.focus, focus);
+        QCOMPARE(rig.view.lamp, lamp);
+        QCOMPARE(rig.view.status, status);
+    }
+
+    void stopClearsTheTimeLabels()
+    {
+        for (int kind : {1, 2}) {
+            Rig rig(kind);
+            rig.run("start pos=5000 status t2 stop");
+            QCOMPARE(rig.view.positionText, QString("00:00.0"));
+            QCOMPARE(rig.view.lengthText, QString("00:00.0"));
+            QCOMPARE(rig.view.slider, 0);
+            QVERIFY(!rig.engine.Timer1.isActive() && !rig.engine.Timer2.isActive());
+        }
+    }
+
+    // The marks and what each player is told, step by step.
+    void repeatAndSkips_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        // Space at 10 s loops 1 ms..10 s; again resumes at 10 s; at 20 s loops 10 s..20 s.
+        QTest::newRow("wave/tiling") << 1 << "start pos=10000 space t1 space pos=20000 space"
+                                     << "close Open From=1 play close Open From=1 To=10000 play "
+                                        "close Open From=1 To=10000 play close Open From=10000 play "
+                                        "close Open From=10000 To=20000 play"
+                                     << 10000.0 << 20000.0;
+        QTest::newRow("stream/tiling") << 2 << "start pos=10000 space t3 space pos=20000 space t3"
+                                       << "play seek=1 seek=10000 seek=10000" << 10000.0 << 20000.0;
+        // The wave loop restarts only once the device stopped exactly at the mark.
+        QTest::newRow("wave/loop waits for the mark") << 1 << "start pos=10000 space pos=9990 t1"
+                                                      << "close Open From=1 play close Open From=1 To=10000 play"
+                                                      << 1.0 << 10000.0;
+        QTest::newRow("stream/loop jumps back past the mark") << 2 << "start pos=10000 space pos=9990 t3 pos=10020 t3"
+                                                              << "play seek=1" << 1.0 << 10000.0;
+        // Leaving repeat mid-pass resumes at the end of the stretch.
+        QTest::newRow("wave/leave mid-pass") << 1 << "start pos=10000 space pos=4000 space"
+                                             << "close Open From=1 play close Open From=1 To=10000 play "
+                                                "close Open From=10000 play"
+                                             << 10000.0 << 10000.0;
+        QTest::newRow("stream/leave mid-pass") << 2 << "start pos=10000 space pos=4000 space" << "play seek=10000"
+                                               << 10000.0 << 10000.0;
+        // A stretch of zero length keeps returning to the mark.
+        QTest::newRow("wave/zero length") << 1 << "start pos=10000 space t1 space space t1"
+                                          << "close Open From=1 play close Open From=1 To=10000 play "
+                                             "close Open From=1 To=10000 play close Open From=10000 play "
+                                             "close Open From=10000 To=10000 play close Open From=10000 To=10000 play"
+                                          << 10000.0 << 10000.0;
+        QTest::newRow("stream/zero length") << 2 << "start pos=10000 space space space t3 t3"
+                                            << "play seek=10000 seek=10000 seek=10000" << 10000.0 << 10000.0;
+        // SkipBack acts only past 30 s.
+        QTest::newRow("wave/back at 25 s") << 1 << "start pos=25000 back" << "close Open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/back at 45 s") << 1 << "start pos=45000 back" << "close Open From=1 play close Open From=15000 play"
+                                           << 15000.0 << 15000.0;
+        QTest::newRow("stream/back at 25 s") << 2 << "start pos=25000 back" << "play" << 1.0 << 1.0;
+        QTest::newRow("stream/back at 45 s") << 2 << "start pos=45000 back" << "play seek=15000" << 15000.0 << 15000.0;
+        QTest::newRow("wave/next stretch after a skip") << 1 << "start pos=45000 back pos=20000 space"
+                                                        << "close Open From=1 play close Open From=15000 play "
+                                                           "close Open From=15000 To=20000 play"
+                                                        << 15000.0 << 20000.0;
+        // SkipForward: the wave side needs more than 30 s left; the stream side always jumps.
+        QTest::newRow("wave/forward near the end") << 1 << "start pos=40000 forward" << "close Open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/forward") << 1 << "start pos=10000 forward" << "close Open From=1 play close Open From=40000 play"
+                                      << 40000.0 << 40000.0;
+        QTest::newRow("stream/forward past the end") << 2 << "start pos=40000 forward" << "play seek=70000" << 70000.0 << 70000.0;
+        // To the end: half a second before it; never before the start.
+        QTest::newRow("wave/to end") << 1 << "start toend" << "close Open From=1 play close Open From=59500 play"
+                                     << 59500.0 << 59500.0;
+        QTest::newRow("stream/to end") << 2 << "start toend" << "play seek=59500" << 59500.0 << 59500.0;
+        QTest::newRow("wave/to end of a short file") << 1 << "len=300 start toend" << "close Open From=1 play close Open From=0 play"
+                                                     << 0.0 << 0.0;
+        QTest::newRow("stream/to end of a short file") << 2 << "len=300 start toend" << "play seek=0" << 0.0 << 0.0;
+        // Pause and continue: the wave device closes and resumes at the pause
+        // position, which becomes both marks; the stream keeps its marks.
+        QTest::newRow("wave/pause, continue, space") << 1 << "start pos=7000 pause continue pos=9000 space"
+                                                     << "close Open From=1 play close close Open From=7000 play "
+                                                        "close Open From=7000 To=9000 play"
+                                                     << 7000.0 << 9000.0;
+        QTest::newRow("stream/pause, continue, space") << 2 << "start pos=7000 pause continue pos=9000 space"
+                                                       << "play pause play" << 1.0 << 9000.0;
+        // A pause inside the wave loop closes the device; the loop timer never
+        // restarts the stretch while it is closed; continuing plays the rest of the stretch.
+        QTest::newRow("wave/pause in repeat") << 1 << "start pos=10000 space pos=4000 pause t1 t1 continue"
+                                              << "close Open From=1 play close Open From=1 To=10000 play "
+                                                 "close close Open From=4000 To=10000 play"
+                                              << 1.0 << 10000.0;
+        QTest::newRow("stream/pause in repeat") << 2 << "start pos=10000 space pos=4000 pause continue"
+                                                << "play pause play" << 1.0 << 10000.0;
+    }
+    void repeatAndSkips()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        Rig rig(kind);
+        rig.run(script);
+        QCOMPARE(rig.calls(), calls);
+        QCOMPARE(rig.engine.SegmentStart, start);
+        QCOMPARE(rig.engine.SegmentEnd, end);
+        QCOMPARE(rig.view.focus, rig.view.enabled[7] ? 7 : 3);
+    }
+
+    void timersFollowTheOperations()
+    {
+        Rig wave(1);
+        wave.run("start");
+        QVERIFY(!wave.engine.Timer1.isActive());
+        wave.run("pos=3000 space");
+        QVERIFY(wave.engine.Timer1.isActive());
+        wave.run("pause"); // pausing changes no timer
+        QVERIFY(wave.engine.Timer1.isActive());
+        wave.run("continue space");
+        QVERIFY(!wave.engine.Timer1.isActive());
+
+        Rig stream(2);
+        QVERIFY(stream.engine.Timer3.isActive()); // ticks from start-up on
+        stream.run("start");
+        QVERIFY(stream.engine.Timer2.isActive() && !stream.engine.Timer3.isActive());
+        stream.run("pos=3000 space");
+        QVERIFY(stream.engine.Timer3.isActive());
+        stream.run("space");
+        QVERIFY(!stream.engine.Timer3.isActive());
+        stream.run("stop");
+        QVERIFY(!stream.engine.Timer2.isActive());
+    }
+
+    // The wave side at the end of a single file: only the slider and the time change.
+    void waveEndOfFileKeepsShowingPlay()
+    {
+        Rig rig(1);
+        rig.run("start pos=60000 status");
+        QCOMPARE(rig.view.slider, 1000);
+        QCOMPARE(rig.view.positionText, QString("01:00.0"));
+        QCOMPARE(rig.view.status, QString("正在播放..."));
+        QCOMPARE(rig.calls(), QString("close Open From=1 play"));
+    }
+
+    void waveEndOfFileMovesToTheNextEntry()
+    {
+        Rig rig(1);
+        rig.engine.PlayList[1] = "/lessons/unit2.wav";
+        rig.engine.PlayList[2] = "end";
+        rig.run("start");
+        rig.view.windowEnabled = false; // the list manager is open
+        rig.run("pos=60000 status");
+        QCOMPARE(rig.view.file, QString("/lessons/unit2.wav"));
+        QCOMPARE(rig.engine.PlayListNext, 2);
+        QCOMPARE(rig.calls(), QString("close Open From=1 play close Open From=1 play"));
+        QVERIFY(!rig.view.focusedWhileDisabled);
+        QVERIFY(!rig.view.windowEnabled);
+    }
+
+    // The stream's end: position 0 once RealPhase is 2; never in the first 100 ms.
+    void streamEndOfFile()
+    {
+        Rig rig(2);
+        rig.run("start pos=0 t2 pos=80 t2 pos=0 t2");
+        QCOMPARE(rig.engine.RealPhase, 1);
+        QCOMPARE(rig.view.status, QString("正在播放..."));
+        QCOMPARE(rig.view.lengthText, QString("01:00.0"));
+        rig.run("pos=30000 t2");
+        QCOMPARE(rig.engine.RealPhase, 2);
+        QCOMPARE(rig.view.slider, 500);
+        rig.view.windowEnabled = false; // the Help window is open
+        rig.run("pos=0 t2");
+        QCOMPARE(rig.view.status, QString("停止播放"));
+        QCOMPARE(rig.view.positionText, QString("00:00.0"));
+        QVERIFY(!rig.view.windowEnabled);
+        QVERIFY(!rig.view.focusedWhileDisabled);
+    }
+
+    void streamEndOfFileMovesToTheNextEntry()
+    {
+        Rig rig(2);
+        rig.engine.PlayList[1] = "/lessons/unit2.mp3";
+        rig.engine.PlayList[2] = "end";
+        rig.run("start pos=30000 t2 pos=0 t2");
+        QCOMPARE(rig.stream.source, QString("/lessons/unit2.mp3"));
+        QCOMPARE(rig.engine.RealPhase, 1);
+        QCOMPARE(rig.view.status, QString("正在播放..."));
+        QCOMPARE(rig.calls(), QString("play play"));
+    }
+
+    // A length of 0 (not yet known) at a slider update shows an empty bar.
+    void zeroLengthDoesNotDivide()
+    {
+        Rig stream(2);
+        stream.run("len=0 start pos=500 t2");
+        QCOMPARE(stream.view.slider, 0);
+        Rig wave(1);
+        wave.run("len=0 start pos=0 status");
+        QCOMPARE(wave.view.slider, 0);
+    }
+
+    // A recording that cannot be opened: the learner is told, and the player shows the stop.
+    void openFailureIsReported()
+    {
+        for (int kind : {1, 2}) {
+            Rig rig(kind);
+            rig.wave.failingFile = rig.stream.failingFile = rig.view.file;
+            rig.run("start");
+            QCOMPARE(rig.dialogs.messages.size(), 1);
+            QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
+            QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
+            QVERIFY(rig.dialogs.messages[0].text.contains(rig.view.file));
+            QVERIFY(rig.dialogs.messages[0].text.contains("文件不存在"));
+            QCOMPARE(rig.view.status, QString("停止播放"));
+            QCOMPARE(rig.view.buttons(), QString("TTFFTFFFFT"));
+            QCOMPARE(rig.view.focus, 1);
+        }
+    }
+
+    void soundUnavailableIsSaidOnce()
+    {
+        Rig rig(1);
+        rig.engine.ReportSoundUnavailable("没有找到声音设备");
+        rig.engine.ReportSoundUnavailable("声音设备已断开");
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY(rig.dialogs.messages[0].text.contains("没有找到声音设备"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
