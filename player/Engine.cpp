@@ -41,6 +41,8 @@ Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialo
     Timer1.setInterval(600);
     Timer2.setInterval(100);
     Timer3.setInterval(20);
+    // The streaming loop's end is only as exact as this tick.
+    Timer3.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Engine::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Engine::Timer2_Timer);
     connect(&Timer3, &QTimer::timeout, this, &Engine::Timer3_Timer);

@@ -9,7 +9,7 @@ StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
 {
     connect(m_playback.get(), &Playback::outputFailed, this, &StreamPlayer::soundUnavailable);
     connect(m_playback.get(), &Playback::failed, this,
-            [this](const QString& reason) { emit openFailed(m_loaded, reason); });
+            [this](const QString& reason) { emit decodingFailed(m_loaded, reason); });
 }
 
 StreamPlayer::~StreamPlayer() = default;

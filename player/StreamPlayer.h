@@ -36,7 +36,10 @@ public:
     QString errorText() const override { return m_error; }
 
 signals:
+    // The file could not be opened (emitted by the call that opened it; errorText() holds the reason).
     void openFailed(const QString& path, const QString& reason);
+    // Decoding gave up part way through a damaged file; playing ended there.
+    void decodingFailed(const QString& path, const QString& reason);
     void soundUnavailable(const QString& reason);
 
 private:

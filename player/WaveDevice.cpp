@@ -11,7 +11,7 @@ WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
     connect(&m_statusTimer, &QTimer::timeout, this, &WaveDevice::StatusUpdate);
     connect(m_playback.get(), &Playback::outputFailed, this, &WaveDevice::soundUnavailable);
     connect(m_playback.get(), &Playback::failed, this,
-            [this](const QString& reason) { emit openFailed(m_fileName, reason); });
+            [this](const QString& reason) { emit decodingFailed(m_fileName, reason); });
 }
 
 WaveDevice::~WaveDevice() = default;

@@ -47,7 +47,10 @@ public:
 
 signals:
     void StatusUpdate();
+    // The file could not be opened (emitted by the call that opened it; errorText() holds the reason).
     void openFailed(const QString& path, const QString& reason);
+    // Decoding gave up part way through a damaged file; playing ended there.
+    void decodingFailed(const QString& path, const QString& reason);
     // The sound device is missing or went away; the device plays on silently.
     void soundUnavailable(const QString& reason);
 

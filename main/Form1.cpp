@@ -1,0 +1,381 @@
+#include "Form1.h"
+
+#include "AudioOutput.h"
+#include "Dialogs.h"
+#include "Engine.h"
+#include "FolderOfPath.h"
+#include "GbLineFile.h"
+#include "StreamPlayer.h"
+#include "WaveDevice.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QWindow>
+
+namespace {
+
+const QString kVoiceFilter =
+    QStringLiteral("语音文件(*.mp3;*.rm;*.ram;*.ra;*.wav)|*.mp3;*.rm;*.ram;*.ra;*.wav");
+
+// The window's layout is given in twips: 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    auto px = [](int t) { return (t + 7) / 15; };
+    return {px(left), px(top), px(width), px(height)};
+}
+
+// The picture at its size, and a dimmed copy for the disabled button: Qt's own
+// greying leaves white-on-black pictures (stop, pause) looking enabled.
+QIcon buttonIcon(const QString& file, const QSize& size)
+{
+    const QPixmap normal = QIcon(file).pixmap(size);
+    QPixmap dim(normal.size());
+    dim.fill(Qt::black);
+    QPainter painter(&dim);
+    painter.setOpacity(0.3);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(dim, QIcon::Disabled);
+    return icon;
+}
+
+QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, const char* colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    return label;
+}
+
+} // namespace
+
+Form1::Form1(const QString& appPath, Dialogs& dialogs, const AudioOutputFactory& outputs, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      AppPath(appPath), m_dialogs(dialogs)
+{
+    setWindowTitle(QStringLiteral("Vorel复读机 1.6"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.svg")));
+    MMControl1 = new WaveDevice(outputs(), this);
+    RealAudio1 = new StreamPlayer(outputs(), this);
+    m_engine = std::make_unique<Engine>(*this, *MMControl1, *RealAudio1, m_dialogs);
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(MMControl1, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::MMControl1_StatusUpdate);
+    connect(MMControl1, &WaveDevice::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
+    connect(RealAudio1, &StreamPlayer::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
+    connect(MMControl1, &WaveDevice::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
+    connect(RealAudio1, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
+
+    // Activation: when the window is first shown and whenever the focus comes
+    // back to it from another window of this program, not from another program.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && window == windowHandle() && (m_lastFocusWindow || !m_activated))
+            Form_Activate();
+        m_lastFocusWindow = window;
+    });
+
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(twips(0, 0, 5280, 1320).size());
+    setCentralWidget(client);
+
+    auto picture = [&](const QRect& place, const char* file, const char* tip) {
+        auto* b = new QPushButton(client);
+        b->setGeometry(place);
+        b->setIconSize(place.size() - QSize(2, 2));
+        b->setIcon(buttonIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(file)), b->iconSize()));
+        b->setToolTip(QString::fromUtf8(tip));
+        return b;
+    };
+    Command1 = picture(twips(120, 120, 255, 285), "play", "开始播放(ALT+S)");
+    Command3 = picture(twips(401, 120, 255, 285), "repeat", "复读(空格键)");
+    Command10 = picture(twips(682, 120, 255, 285), "stop", "停止(ALT+X)");
+    Command6 = picture(twips(963, 120, 255, 285), "pause", "暂停(ALT+Z)");
+    Command5 = picture(twips(1245, 120, 255, 285), "open", "选择声音文件(ALT+C)");
+    Command7 = picture(twips(3810, 120, 255, 285), "continue", "继续(空格键)");
+    Command8 = picture(twips(4095, 120, 255, 285), "forward", "快进(ALT+D)");
+    Command9 = picture(twips(4365, 120, 255, 285), "back", "倒退(ALT+A)");
+    Command4 = picture(twips(4650, 120, 255, 285), "toend", "到最后(Alt+F)");
+    Command2 = picture(twips(4920, 120, 255, 285), "exit", "退出(ALT+Q)");
+    Command3->setEnabled(false);
+    Command7->setEnabled(false);
+
+    Slider1 = new QSlider(Qt::Horizontal, client);
+    Slider1->setGeometry(twips(1440, 120, 2415, 300));
+    Slider1->setRange(0, 1000);
+    Slider1->setPageStep(5);
+    Slider1->setSingleStep(1);
+    Slider1->setTickPosition(QSlider::NoTicks);
+    Slider1->setToolTip(QStringLiteral("进度栏"));
+    // Display only; it never takes the focus away from the button that space should press.
+    Slider1->setFocusPolicy(Qt::NoFocus);
+
+    Label5 = new QLabel(client);
+    Label5->setGeometry(twips(120, 600, 5040, 600));
+    Label5->setAutoFillBackground(true);
+    Label5->setStyleSheet(QStringLiteral("background: black;"));
+    auto lamp = [&](const char* file) {
+        auto* p = new QLabel(client);
+        p->setGeometry(twips(120, 720, 480, 480));
+        p->setPixmap(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(file))).pixmap(32, 32));
+        return p;
+    };
+    Picture1 = lamp("lamp-blue");
+    Picture2 = lamp("lamp-green");
+    Picture3 = lamp("lamp-red");
+    Label2 = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), "rgb(0, 255, 0)");
+    // Wide enough for "正在复读..." in a CJK font; it ends where the countdown begins.
+    Label1 = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), "rgb(0, 255, 0)");
+    Label10 = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), "rgb(255, 255, 0)");
+    Label6 = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), "rgb(0, 255, 0)");
+    Label3 = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), "rgb(0, 255, 0)");
+    Label7 = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), "rgb(0, 255, 0)");
+    Label10->hide();
+
+    // Alt with a letter presses these; they sit below the client area.
+    // Each one runs the Click of the button it stands for by a direct call;
+    // only its own enabled state gates it.
+    auto hidden = [&](const char* caption, int left, int command) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), client);
+        b->setGeometry(twips(left, 3120, 600, 300));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, command] { Click(command); });
+        return b;
+    };
+    Command11 = hidden("11 &s", 0, 1);
+    Command12 = hidden("12 &q", 600, 2);
+    Command14 = hidden("14 &f", 1200, 4);
+    Command15 = hidden("15 &c", 1800, 5);
+    Command16 = hidden("16 &z", 2400, 6);
+    Command17 = hidden("17 &Z", 3000, 7);
+    Command18 = hidden("18 &d", 3600, 8);
+    Command19 = hidden("19 &a", 4200, 9);
+    Command20 = hidden("20 &x", 4800, 10);
+    for (int command = 1; command <= 10; ++command)
+        connect(button(command), &QPushButton::clicked, this, [this, command] { Click(command); });
+}
+
+// What each button of the top row runs. The player's commands go to the
+// engine, which picks the variant for the current player.
+void Form1::Click(int command)
+{
+    Engine& e = *m_engine;
+    switch (command) {
+    case 1: return e.StartPlay();
+    case 2: return ExitProgram();
+    case 3: return e.ToggleRepeat();
+    case 4: return e.SkipToEnd();
+    case 5: return OpenVoiceFile();
+    case 6: return e.PausePlay();
+    case 7: return e.ContinuePlay();
+    case 8: return e.SkipForward();
+    case 9: return e.SkipBack();
+    case 10: return e.StopPlay();
+    }
+}
+
+void Form1::buildMenus()
+{
+    auto entry = [&](QMenu* menu, const char* caption, bool visible = true) {
+        QAction* action = caption ? menu->addAction(QString::fromUtf8(caption)) : menu->addSeparator();
+        action->setVisible(visible);
+        return action;
+    };
+    a = menuBar()->addMenu(QStringLiteral("文件(F)"));
+    a2 = entry(a, "打开文件");
+    b1 = entry(a, nullptr);
+    a9 = entry(a, "打开文件列表");
+    b2 = entry(a, "生成文件列表");
+    a1 = entry(a, nullptr);
+    a8 = entry(a, "退出");
+    x = menuBar()->addMenu(QStringLiteral("功能(G)"));
+    x1 = entry(x, "日历");
+    computer = entry(x, "计算器", false);
+    aa = entry(x, nullptr, false);
+    note = entry(x, "练习薄");
+    ab = entry(x, nullptr, false);
+    guess = entry(x, "猜数字", false);
+    s = menuBar()->addMenu(QStringLiteral("系统(X)"));
+    x2 = entry(s, "考试日期设置");
+    spacial = entry(s, "特别日期提醒设置");
+    d = menuBar()->addMenu(QStringLiteral("帮助(H)"));
+    d1 = entry(d, "帮助");
+    a4 = entry(d, nullptr, false);
+    a6 = entry(d, "常见问题", false);
+    a7 = entry(d, nullptr);
+    a5 = entry(d, "关于复读机");
+
+    connect(a2, &QAction::triggered, this, &Form1::OpenVoiceFile);
+    connect(a8, &QAction::triggered, this, &QWidget::close);
+}
+
+// Start-up, before the window is first shown.
+void Form1::Form_Load()
+{
+    PathIniFile = QDir(AppPath).filePath(QStringLiteral("path.ini"));
+    ToolsFolder = QDir(AppPath).filePath(QStringLiteral("app")) + QDir::separator();
+    Engine& e = *m_engine;
+    e.SegmentStart = 1.0;
+    e.SegmentEnd = 1.0;
+    e.Reopening = false;
+    e.RepeatState = 0;
+    // This system has no Windows folder; it only served the calculator, whose entry is hidden.
+    WindowsFolder.clear();
+    ShowExamCountdown();
+    ShowSpecialReminders();
+    e.PlayList[1] = QStringLiteral("end");
+    e.PlayListNext = 1;
+    e.PlayerKind = 1;
+    e.RealPhase = 0;
+    for (int command : {8, 9, 4, 6, 1, 10, 7})
+        setButtonEnabled(command, false);
+}
+
+// The exam countdown (Label10) stays hidden until exam dates can be set.
+void Form1::ShowExamCountdown() {}
+
+// No reminders are kept yet, so none is due.
+void Form1::ShowSpecialReminders() {}
+
+void Form1::Form_Activate()
+{
+    m_activated = true;
+    RefocusPlayer();
+    ShowStateLamp();
+}
+
+void Form1::RefocusPlayer()
+{
+    int target = 3;
+    if (!Command3->isEnabled() && !Command1->isEnabled())
+        target = 5;
+    else if (!Command3->isEnabled())
+        target = 1;
+    // While paused none of the three can take the focus: it stays on continue.
+    if (!button(target)->isEnabled())
+        target = Command7->isEnabled() ? 7 : 0;
+    if (target)
+        focusButton(target);
+}
+
+void Form1::ShowStateLamp()
+{
+    if (!Command3->isEnabled())
+        showLamp(1);
+    else
+        showLamp(m_engine->RepeatState == 1 ? 2 : 3);
+}
+
+void Form1::OpenVoiceFile()
+{
+    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
+    const QString folder = ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
+    const QString chosen = m_dialogs.openFileName(folder, kVoiceFilter);
+    if (chosen.isEmpty()) {
+        RefocusPlayer();
+        return;
+    }
+    Engine& e = *m_engine;
+    e.StopTimers();
+    setCurrentFile(chosen);
+    e.PlayListNext = 1;
+    e.PlayList[1] = QStringLiteral("end");
+    QString error;
+    if (!GbLineFile::writeGbLines(PathIniFile, {FolderOfPath(chosen)}, &error))
+        m_dialogs.message(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), QStringLiteral("提示窗口"),
+                          Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+    // Only the last three characters decide, case and all: "WAV" goes to the stream player.
+    if (chosen.right(3) == QLatin1String("wav")) {
+        e.PlayerKind = 1;
+        RealAudio1->stop();
+    } else {
+        e.PlayerKind = 2;
+        MMControl1->Command(QStringLiteral("close"));
+    }
+    MMControl1->setWaveSelected(e.PlayerKind == 1);
+    Click(1);
+}
+
+void Form1::ExitProgram()
+{
+    RealAudio1->stop();
+    MMControl1->Command(QStringLiteral("close"));
+    close();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The first showing activates the window even where no window manager hands it the focus.
+    if (!m_activated)
+        Form_Activate();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    MMControl1->Command(QStringLiteral("close"));
+    event->accept();
+}
+
+// ---- PlayerView ---------------------------------------------------------------
+
+QPushButton* Form1::button(int command) const
+{
+    QPushButton* const buttons[] = {nullptr, Command1, Command2, Command3, Command4, Command5,
+                                    Command6, Command7, Command8, Command9, Command10};
+    return buttons[command];
+}
+
+QPushButton* Form1::accelerator(int command) const
+{
+    QPushButton* const accelerators[] = {nullptr, Command11, Command12, nullptr, Command14, Command15,
+                                         Command16, Command17, Command18, Command19, Command20};
+    return accelerators[command];
+}
+
+void Form1::setButtonEnabled(int command, bool enabled)
+{
+    button(command)->setEnabled(enabled);
+    if (QPushButton* key = accelerator(command))
+        key->setEnabled(enabled);
+}
+
+bool Form1::isButtonEnabled(int command) const { return button(command)->isEnabled(); }
+void Form1::focusButton(int command) { button(command)->setFocus(Qt::OtherFocusReason); }
+void Form1::setStatusText(const QString& text) { Label1->setText(text); }
+void Form1::setPositionText(const QString& text) { Label6->setText(text); }
+void Form1::setLengthText(const QString& text) { Label7->setText(text); }
+void Form1::setSliderValue(int value) { Slider1->setValue(value); }
+void Form1::setSliderMaximum(int maximum) { Slider1->setMaximum(maximum); }
+QString Form1::currentFile() const { return Label2->text(); }
+void Form1::setCurrentFile(const QString& path) { Label2->setText(path); }
+bool Form1::isWindowEnabled() const { return isEnabled(); }
+void Form1::setWindowEnabled(bool enabled) { setEnabled(enabled); }
+
+void Form1::showLamp(int picture)
+{
+    Picture1->setVisible(picture == 1);
+    Picture2->setVisible(picture == 2);
+    Picture3->setVisible(picture == 3);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "PlayerView.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AudioOutput;
+class Dialogs;
+class Engine;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QWindow;
+class StreamPlayer;
+class WaveDevice;
+
+// The main window of rivazezi: the player's display, its ten picture buttons
+// with their hidden accelerator buttons, and the menus. The engine owns the
+// player's state; this window shows it and sends it the learner's commands.
+class Form1 : public QMainWindow, public PlayerView {
+    Q_OBJECT
+public:
+    using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
+    // `appPath` is the program folder, where the settings files live.
+    Form1(const QString& appPath, Dialogs& dialogs, const AudioOutputFactory& outputs, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Folders fixed at start-up.
+    QString AppPath;
+    QString PathIniFile;
+    QString ToolsFolder;
+    QString WindowsFolder;
+
+    Engine& engine() { return *m_engine; }
+
+    // The focus rule: space presses what fits the player's state.
+    void RefocusPlayer();
+    void ShowStateLamp();
+    void OpenVoiceFile();
+    void ExitProgram();
+    // The Click of Command1 ... Command10.
+    void Click(int command);
+
+    // PlayerView
+    void setStatusText(const QString& text) override;
+    void setPositionText(const QString& text) override;
+    void setLengthText(const QString& text) override;
+    void setSliderValue(int value) override;
+    void setSliderMaximum(int maximum) override;
+    void showLamp(int picture) override;
+    void setButtonEnabled(int command, bool enabled) override;
+    bool isButtonEnabled(int command) const override;
+    void focusButton(int command) override;
+    QString currentFile() const override;
+    void setCurrentFile(const QString& path) override;
+    bool isWindowEnabled() const override;
+    void setWindowEnabled(bool enabled) override;
+
+    // Controls, under their design names.
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command5;
+    QPushButton* Command6;
+    QPushButton* Command7;
+    QPushButton* Command8;
+    QPushButton* Command9;
+    QPushButton* Command10;
+    // Accelerator buttons: below the client area, never seen, their access keys active.
+    QPushButton* Command11;
+    QPushButton* Command12;
+    QPushButton* Command14;
+    QPushButton* Command15;
+    QPushButton* Command16;
+    QPushButton* Command17;
+    QPushButton* Command18;
+    QPushButton* Command19;
+    QPushButton* Command20;
+    QSlider* Slider1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label10;
+    QLabel* Picture1;
+    QLabel* Picture2;
+    QLabel* Picture3;
+    WaveDevice* MMControl1;
+    StreamPlayer* RealAudio1;
+
+    // Menus and their entries.
+    QMenu* a;
+    QMenu* x;
+    QMenu* s;
+    QMenu* d;
+    QAction *a2, *b1, *a9, *b2, *a1, *a8;
+    QAction *x1, *computer, *aa, *note, *ab, *guess;
+    QAction *x2, *spacial;
+    QAction *d1, *a4, *a6, *a7, *a5;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void Form_Load();
+    void Form_Activate();
+    void ShowExamCountdown();
+    void ShowSpecialReminders();
+    QPushButton* button(int command) const;
+    QPushButton* accelerator(int command) const;
+
+    Dialogs& m_dialogs;
+    std::unique_ptr<Engine> m_engine;
+    QWindow* m_lastFocusWindow = nullptr;
+    bool m_activated = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CaptureOutput.h"
+#include "EngineFakes.h"
+#include "Engine.h"
+#include "Form1.h"
+#include "Pictures.h"
+#include "StreamPlayer.h"
+#include "WaveDevice.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+// A main window in a temporary program folder, with scripted dialogs and
+// capture outputs in place of the sound device.
+struct WindowRig {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    std::shared_ptr<CaptureRecording> recording = std::make_shared<CaptureRecording>();
+    CaptureOutput::Pace pace;
+    std::unique_ptr<Form1> window;
+
+    explicit WindowRig(CaptureOutput::Pace outputPace = CaptureOutput::AsFastAsFed) : pace(outputPace)
+    {
+        initPictures();
+        window = std::make_unique<Form1>(folder.path(), dialogs, [this] {
+            return std::make_unique<CaptureOutput>(pace, recording);
+        });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    Engine& engine() { return window->engine(); }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    // Alt with a letter clicks its button a moment later.
+    void alt(Qt::Key letter)
+    {
+        key(letter, Qt::AltModifier);
+        QTest::qWait(150);
+    }
+};

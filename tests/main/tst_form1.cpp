@@ -1,0 +1,222 @@
+#include "Fixtures.h"
+#include "GbLineFile.h"
+#include "WindowRig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+// The main window under the offscreen platform: start-up, keys, focus, lamps, menus.
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media;
+    QString media(const QString& name) const { return m_media.filePath(name); }
+
+    static QString enabledButtons(Form1& w)
+    {
+        QString out;
+        for (int i = 1; i <= 10; ++i)
+            out += w.isButtonEnabled(i) ? 'T' : 'F';
+        return out;
+    }
+    static int lamp(Form1& w)
+    {
+        const int shown = int(w.Picture1->isVisible()) + int(w.Picture2->isVisible()) + int(w.Picture3->isVisible());
+        if (shown != 1)
+            return -shown;
+        return w.Picture1->isVisible() ? 1 : w.Picture2->isVisible() ? 2 : 3;
+    }
+    static QStringList visibleEntries(QMenu* menu)
+    {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            if (action->isVisible())
+                out << (action->isSeparator() ? "—" : action->text());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Fixtures::writeWav(media("unit1.wav"), 44100, 2, Fixtures::counting(44100 * 3)));
+        QVERIFY(Fixtures::writeWav(media("UNIT2.WAV"), 44100, 2, Fixtures::counting(44100 * 3)));
+    }
+
+    void idleAfterStartUp()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        QCOMPARE(w.windowTitle(), QString("Vorel复读机 1.6"));
+        QCOMPARE(enabledButtons(w), QString("FTFFTFFFFF"));
+        for (QPushButton* key : {w.Command11, w.Command14, w.Command16, w.Command17, w.Command18, w.Command19, w.Command20})
+            QVERIFY(!key->isEnabled());
+        QVERIFY(w.Command12->isEnabled() && w.Command15->isEnabled());
+        QCOMPARE(lamp(w), 1);
+        QCOMPARE(w.Label2->text(), QString("语音文件名"));
+        QCOMPARE(w.Label1->text(), QString("等待播放"));
+        QCOMPARE(w.Label6->text(), QString("00:00.0"));
+        QCOMPARE(w.Label7->text(), QString("00:00.0"));
+        QVERIFY(!w.Label10->isVisible());
+        QCOMPARE(rig.focus(), w.Command5);
+        QCOMPARE(w.engine().PlayerKind, 1);
+        QCOMPARE(w.engine().PlayList[1], QString("end"));
+        // Fixed size, no maximize button.
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QCOMPARE(w.centralWidget()->size(), QSize(352, 88));
+    }
+
+    // Right after start-up only open and exit respond; space presses open.
+    void keysAfterStartUp()
+    {
+        WindowRig rig;
+        for (Qt::Key letter : {Qt::Key_S, Qt::Key_X, Qt::Key_Z, Qt::Key_D, Qt::Key_A, Qt::Key_F})
+            rig.alt(letter);
+        QCOMPARE(rig.engine().RepeatState, 0);
+        QCOMPARE(rig.dialogs.openedIn.size(), 0);
+        QCOMPARE(rig.window->Label1->text(), QString("等待播放"));
+        rig.key(Qt::Key_Space);
+        QTRY_COMPARE(rig.dialogs.openedIn.size(), 1);
+        // Cancelled: only the focus is restored.
+        QCOMPARE(rig.focus(), rig.window->Command5);
+        rig.alt(Qt::Key_C);
+        QTRY_COMPARE(rig.dialogs.openedIn.size(), 2);
+        QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.mp3;*.rm;*.ram;*.ra;*.wav)|*.mp3;*.rm;*.ram;*.ra;*.wav"));
+    }
+
+    // Opening a recording: path.ini remembers its folder, the name's last
+    // three letters choose the player, and the dialog starts there next time.
+    void openingChoosesThePlayer()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        QCOMPARE(rig.dialogs.openedIn.size(), 0);
+        rig.dialogs.openAnswers << media("unit1.wav") << media("UNIT2.WAV");
+        w.OpenVoiceFile();
+        QCOMPARE(rig.dialogs.openedIn.last(), QString()); // no path.ini yet: the dialog's own folder
+        QCOMPARE(w.engine().PlayerKind, 1);
+        QCOMPARE(w.Label2->text(), media("unit1.wav"));
+        const auto ini = GbLineFile::readGbLines(w.PathIniFile);
+        QCOMPARE(ini.lines, QStringList{m_media.path() + "/"});
+        QTRY_COMPARE(w.MMControl1->Position(), qint64(3000));
+        w.OpenVoiceFile();
+        QCOMPARE(rig.dialogs.openedIn.last(), m_media.path() + "/");
+        QCOMPARE(w.engine().PlayerKind, 2);
+        QCOMPARE(w.MMControl1->Position(), qint64(-1)); // the wave device was closed
+        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+    }
+
+    // Focus, lamp and status after each operation, driven by keys as a learner would.
+    void keysDriveThePlayer()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        Form1& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        rig.key(Qt::Key_Space); // open
+        QTRY_COMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.Command3);
+        QCOMPARE(lamp(w), 2);
+        QCOMPARE(w.Label7->text(), QString("00:03.0"));
+        QTRY_VERIFY(w.MMControl1->Position() > 300);
+        rig.key(Qt::Key_Space); // repeat
+        QCOMPARE(w.Label1->text(), QString("正在复读..."));
+        QCOMPARE(lamp(w), 3);
+        QCOMPARE(enabledButtons(w), QString("TTTFFTFFFT"));
+        QVERIFY(!w.Command14->isEnabled());
+        rig.alt(Qt::Key_Z); // pause
+        QCOMPARE(w.Label1->text(), QString("暂停..."));
+        QCOMPARE(rig.focus(), w.Command7);
+        QCOMPARE(enabledButtons(w), QString("FTFFFFTFFT"));
+        // The menu's open entry while paused, cancelled: the focus stays on continue.
+        w.a2->trigger();
+        QCOMPARE(rig.focus(), w.Command7);
+        rig.alt(Qt::Key_Z); // continue, still repeating
+        QCOMPARE(w.Label1->text(), QString("正在复读..."));
+        QCOMPARE(rig.focus(), w.Command3);
+        rig.key(Qt::Key_Space); // leave repeat
+        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(lamp(w), 2);
+        rig.alt(Qt::Key_X); // stop
+        QCOMPARE(w.Label1->text(), QString("停止播放"));
+        QCOMPARE(rig.focus(), w.Command1);
+        QCOMPARE(lamp(w), 1);
+        rig.key(Qt::Key_Space); // play again
+        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.Command3);
+    }
+
+    // Activation restores focus and lamp from the buttons and RepeatState.
+    void activationAfterAnotherWindow()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        w.OpenVoiceFile();
+        w.engine().StartPlay();
+        w.MMControl1->setFrom(0);
+        w.engine().ToggleRepeat();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.Command10->setFocus(); // somewhere else meanwhile
+        w.showLamp(1);
+        other.close();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
+        QTRY_COMPARE(rig.focus(), w.Command3);
+        QCOMPARE(lamp(w), 3);
+    }
+
+    void menus()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        QCOMPARE(visibleEntries(w.a), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        QCOMPARE(visibleEntries(w.x), (QStringList{"日历", "练习薄"}));
+        QCOMPARE(visibleEntries(w.s), (QStringList{"考试日期设置", "特别日期提醒设置"}));
+        QCOMPARE(visibleEntries(w.d), (QStringList{"帮助", "—", "关于复读机"}));
+        QCOMPARE(w.a->title(), QString("文件(F)"));
+        QCOMPARE(w.x->title(), QString("功能(G)"));
+        QCOMPARE(w.s->title(), QString("系统(X)"));
+        QCOMPARE(w.d->title(), QString("帮助(H)"));
+        for (QMenu* menu : {w.a, w.x, w.s, w.d})
+            for (QAction* action : menu->actions())
+                QVERIFY(action->shortcut().isEmpty());
+    }
+
+    // A recording that cannot be played: the learner is told, the player shows the stop.
+    void unplayableRecordingIsReported()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        QFile junk(media("broken.mp3"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(5000, 'x'));
+        junk.close();
+        rig.dialogs.openAnswers << media("broken.mp3");
+        w.OpenVoiceFile();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
+        QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
+        QVERIFY(rig.dialogs.messages[0].text.contains("broken.mp3"));
+        QCOMPARE(w.Label1->text(), QString("停止播放"));
+        QCOMPARE(lamp(w), 1);
+        QCOMPARE(rig.focus(), w.Command1);
+    }
+
+    // Exit closes the window and the wave device.
+    void exitCloses()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        rig.alt(Qt::Key_Q);
+        QTRY_VERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
