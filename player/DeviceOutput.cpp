@@ -48,7 +48,7 @@ void DeviceOutput::stop()
 
 qint64 DeviceOutput::bytesFree()
 {
-    return m_sink ? m_sink->bytesFree() : 0;
+    return m_sink ? std::max<qint64>(0, m_sink->bytesFree()) : 0;
 }
 
 qint64 DeviceOutput::write(const char* data, qint64 bytes)
@@ -90,7 +90,12 @@ void DeviceOutput::resume()
 
 QString DeviceOutput::failure()
 {
-    if (m_sink && m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError)
+    if (!m_sink)
+        return {};
+    // A sink whose server went away may keep reporting no error, but it can
+    // no longer say how much it takes.
+    const QAudio::Error error = m_sink->error();
+    if ((error != QAudio::NoError && error != QAudio::UnderrunError) || m_sink->bytesFree() < 0)
         return QStringLiteral("声音设备已断开");
     return {};
 }

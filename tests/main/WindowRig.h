@@ -21,12 +21,14 @@ struct WindowRig {
     CaptureOutput::Pace pace;
     std::unique_ptr<Form1> window;
 
-    explicit WindowRig(CaptureOutput::Pace outputPace = CaptureOutput::AsFastAsFed) : pace(outputPace)
+    explicit WindowRig(CaptureOutput::Pace outputPace = CaptureOutput::AsFastAsFed,
+                       Form1::AudioOutputFactory outputs = {})
+        : pace(outputPace)
     {
         initPictures();
-        window = std::make_unique<Form1>(folder.path(), dialogs, [this] {
-            return std::make_unique<CaptureOutput>(pace, recording);
-        });
+        if (!outputs)
+            outputs = [this] { return std::make_unique<CaptureOutput>(pace, recording); };
+        window = std::make_unique<Form1>(folder.path(), dialogs, outputs);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -2,7 +2,13 @@
 #include "GbLineFile.h"
 #include "WindowRig.h"
 
+#include "ChineseUi.h"
+#include "DeviceOutput.h"
+
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -206,6 +212,44 @@ private slots:
         QCOMPARE(w.Label1->text(), QString("停止播放"));
         QCOMPARE(lamp(w), 1);
         QCOMPARE(rig.focus(), w.Command1);
+    }
+
+    // Without a sound server the learner is told once, and the player goes on silently.
+    void noSoundDeviceIsSaidOnce()
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+        WindowRig rig(CaptureOutput::RealTime, [] { return std::make_unique<DeviceOutput>(); });
+        Form1& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav") << media("UNIT2.WAV");
+        w.OpenVoiceFile();
+        QTRY_COMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
+        QTRY_VERIFY(w.MMControl1->Position() > 200);
+        w.OpenVoiceFile(); // the other player: still only one message
+        QTRY_VERIFY(w.RealAudio1->position() > 200);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+    }
+
+    // Qt's own texts read Chinese too.
+    void qtSpeaksChinese()
+    {
+        setUpChineseUi(*qApp);
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QVERIFY(box.button(QMessageBox::Yes)->text().contains("是"));
+        QVERIFY(box.button(QMessageBox::No)->text().contains("否"));
+        QVERIFY(box.button(QMessageBox::Cancel)->text().contains("取消"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QVERIFY(buttons->button(QDialogButtonBox::Open)->text().contains("打开"));
+        QVERIFY(buttons->button(QDialogButtonBox::Cancel)->text().contains("取消"));
+        QStringList labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            labels << label->text();
+        QVERIFY2(labels.join(' ').contains("文件名"), qPrintable(labels.join(' ')));
     }
 
     // Exit closes the window and the wave device.

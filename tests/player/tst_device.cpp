@@ -153,6 +153,24 @@ private slots:
         qInfo() << "position at seek" << at << "ms, heard up to" << heardUpTo * 1000 / 44100 << "ms";
         QVERIFY(qAbs(heardUpTo * 1000 / 44100 - at) <= 40);
     }
+
+    // The device going away while playing: said once, and playing goes on silently.
+    void deviceLostWhilePlaying()
+    {
+        StreamPlayer player(std::make_unique<DeviceOutput>());
+        QSignalSpy unavailable(&player, &StreamPlayer::soundUnavailable);
+        player.setSource(path("count2s.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 300);
+        m_silence.kill();
+        m_silence.waitForFinished();
+        QProcess::execute("pulseaudio", {"--kill"});
+        QTRY_COMPARE_WITH_TIMEOUT(unavailable.count(), 1, 3000);
+        const qint64 after = player.position();
+        QTRY_VERIFY(player.position() > after + 200 || player.position() == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 3000); // played on to the end
+        QCOMPARE(unavailable.count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevice)
