@@ -190,33 +190,50 @@ void Engine::ContinuePlayWave()
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatResumed);
         Timer1.start();
-        Reopening = true;
-        const bool opened = ReopenWave(true);
-        Reopening = false;
-        if (!opened)
-            return;
         // The rest of the stretch; the repeat loop takes over at its end.
-        m_wave.setFrom(qint64(PausePos));
-        m_wave.setTo(qint64(SegmentEnd));
-        m_wave.Command(QStringLiteral("play"));
-    } else {
-        Show(2, QStringLiteral("正在播放..."));
-        SegmentEnd = PausePos;
-        SetButtons(Buttons::ResumedPlay);
-        Timer1.stop();
-        if (!ReopenWave(true))
+        if (!PlayWaveStretch(PausePos, true))
             return;
-        PlayWaveFromSegmentEnd();
+    } else {
+        SegmentEnd = PausePos;
+        if (!ResumeWaveAtSegmentEnd())
+            return;
     }
     m_view.focusButton(3);
 }
 
-// Both marks move to SegmentEnd and the device plays on from there to the end.
+// Leaves repeat: both marks move to SegmentEnd and the device plays on from there to the end.
+bool Engine::ResumeWaveAtSegmentEnd()
+{
+    Show(2, QStringLiteral("正在播放..."));
+    SetButtons(Buttons::ResumedPlay);
+    Timer1.stop();
+    if (!ReopenWave(true))
+        return false;
+    PlayWaveFromSegmentEnd();
+    return true;
+}
+
 void Engine::PlayWaveFromSegmentEnd()
 {
     m_wave.setFrom(qint64(SegmentEnd));
     SegmentStart = SegmentEnd;
     m_wave.Command(QStringLiteral("play"));
+}
+
+// Plays from `from` to SegmentEnd. Reopening is set meanwhile, so that a
+// repeat-loop tick arriving in between starts no second reopen.
+bool Engine::PlayWaveStretch(double from, bool fullOpen)
+{
+    Reopening = true;
+    const bool opened = ReopenWave(fullOpen);
+    if (opened) {
+        m_wave.setFrom(qint64(from));
+        m_wave.setTo(qint64(SegmentEnd));
+    }
+    Reopening = false;
+    if (opened)
+        m_wave.Command(QStringLiteral("play"));
+    return opened;
 }
 
 void Engine::ToggleRepeatWave()
@@ -226,25 +243,13 @@ void Engine::ToggleRepeatWave()
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatEntered);
         Timer1.start();
-        Reopening = true;
         SegmentEnd = double(m_wave.Position());
-        const bool opened = ReopenWave(true);
-        if (opened) {
-            m_wave.setFrom(qint64(SegmentStart));
-            m_wave.setTo(qint64(SegmentEnd));
-        }
-        Reopening = false;
-        if (!opened)
+        if (!PlayWaveStretch(SegmentStart, true))
             return;
-        m_wave.Command(QStringLiteral("play"));
     } else {
         RepeatState = 1;
-        Show(2, QStringLiteral("正在播放..."));
-        SetButtons(Buttons::ResumedPlay);
-        Timer1.stop();
-        if (!ReopenWave(true))
+        if (!ResumeWaveAtSegmentEnd())
             return;
-        PlayWaveFromSegmentEnd();
     }
     m_view.focusButton(3);
 }
@@ -256,25 +261,23 @@ void Engine::Timer1_Timer()
     const qint64 position = m_wave.Position();
     if (position < 0 || double(position) != SegmentEnd || Reopening)
         return;
-    Reopening = true;
     SegmentEnd = double(position);
-    const bool opened = ReopenWave(false);
-    if (opened) {
-        m_wave.setFrom(qint64(SegmentStart));
-        m_wave.setTo(qint64(SegmentEnd));
-    }
-    Reopening = false;
-    if (opened)
-        m_wave.Command(QStringLiteral("play"));
+    PlayWaveStretch(SegmentStart, false);
 }
 
-void Engine::SkipToEndWave()
+// A skip that acts: both marks move to the target and play goes on from there.
+void Engine::JumpWave(double target)
 {
-    SegmentEnd = std::max(0.0, double(m_wave.Length()) - kEndLeadIn);
+    SegmentEnd = target;
     RepeatState = 1;
     Timer1.stop();
     if (ReopenWave(true))
         PlayWaveFromSegmentEnd();
+}
+
+void Engine::SkipToEndWave()
+{
+    JumpWave(std::max(0.0, double(m_wave.Length()) - kEndLeadIn));
     m_view.focusButton(3);
 }
 
@@ -282,26 +285,16 @@ void Engine::SkipForwardWave()
 {
     const qint64 position = m_wave.Position();
     const qint64 length = m_wave.Length();
-    if (double(length - position) > kSkipStep) {
-        SegmentEnd = double(position) + kSkipStep;
-        RepeatState = 1;
-        Timer1.stop();
-        if (ReopenWave(true))
-            PlayWaveFromSegmentEnd();
-    }
+    if (double(length - position) > kSkipStep)
+        JumpWave(double(position) + kSkipStep);
     m_view.focusButton(3);
 }
 
 void Engine::SkipBackWave()
 {
     const qint64 position = m_wave.Position();
-    if (double(position) > kSkipStep) {
-        SegmentEnd = double(position) - kSkipStep;
-        RepeatState = 1;
-        Timer1.stop();
-        if (ReopenWave(true))
-            PlayWaveFromSegmentEnd();
-    }
+    if (double(position) > kSkipStep)
+        JumpWave(double(position) - kSkipStep);
     m_view.focusButton(3);
 }
 
@@ -392,33 +385,32 @@ void Engine::Timer3_Timer()
         m_stream.seek(qint64(SegmentStart));
 }
 
-void Engine::SkipToEndStream()
+void Engine::JumpStream(double target)
 {
-    SegmentEnd = std::max(0.0, double(m_stream.length()) - kEndLeadIn);
+    SegmentEnd = target;
     SegmentStart = SegmentEnd;
     RepeatState = 1;
     m_stream.seek(qint64(SegmentEnd));
+}
+
+void Engine::SkipToEndStream()
+{
+    JumpStream(std::max(0.0, double(m_stream.length()) - kEndLeadIn));
     m_view.focusButton(3);
 }
 
+// Without looking at the length: a target past the end ends the clip.
 void Engine::SkipForwardStream()
 {
-    SegmentEnd = double(m_stream.position()) + kSkipStep;
-    SegmentStart = SegmentEnd;
-    RepeatState = 1;
-    m_stream.seek(qint64(SegmentEnd));
+    JumpStream(double(m_stream.position()) + kSkipStep);
     m_view.focusButton(3);
 }
 
 void Engine::SkipBackStream()
 {
     const qint64 position = m_stream.position();
-    if (double(position) > kSkipStep) {
-        SegmentEnd = double(position) - kSkipStep;
-        SegmentStart = SegmentEnd;
-        RepeatState = 1;
-        m_stream.seek(qint64(SegmentEnd));
-    }
+    if (double(position) > kSkipStep)
+        JumpStream(double(position) - kSkipStep);
     m_view.focusButton(3);
 }
 

@@ -92,7 +92,11 @@ private:
     // Closes and reopens the wave device on the current file; false (and the
     // learner told) when the file cannot be opened.
     bool ReopenWave(bool fullOpen);
+    bool ResumeWaveAtSegmentEnd();
     void PlayWaveFromSegmentEnd();
+    bool PlayWaveStretch(double from, bool fullOpen);
+    void JumpWave(double target);
+    void JumpStream(double target);
     void ShowStopped();
     void SetButtons(Buttons configuration);
     void Show(int lamp, const QString& status);
