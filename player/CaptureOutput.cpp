@@ -1,5 +1,6 @@
 #include "CaptureOutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 AudioFormat CaptureRecording::format() const
@@ -12,6 +13,26 @@ qint64 CaptureRecording::frames() const
 {
     std::lock_guard lock(m_mutex);
     return m_format.isValid() ? m_data.size() / m_format.bytesPerFrame() : 0;
+}
+
+qint64 CaptureRecording::framesHeardNow() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_format.isValid())
+        return 0;
+    const qint64 recorded = m_data.size() / m_format.bytesPerFrame();
+    if (!m_consuming)
+        return recorded;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stamp).count();
+    return recorded + std::min(m_queued, qint64(elapsed * m_format.sampleRate));
+}
+
+void CaptureRecording::noteClock(qint64 queuedFrames, bool consuming)
+{
+    std::lock_guard lock(m_mutex);
+    m_queued = queuedFrames;
+    m_consuming = consuming;
+    m_stamp = std::chrono::steady_clock::now();
 }
 
 std::vector<qint16> CaptureRecording::samples(qint64 from) const
@@ -82,6 +103,12 @@ void CaptureOutput::consumed(qint64 bytes)
 {
     m_recording->append(m_pending.constData(), bytes);
     m_pending.remove(0, bytes);
+}
+
+void CaptureOutput::clockRead(qint64 queuedFrames, bool consuming)
+{
+    if (m_pace == RealTime)
+        m_recording->noteClock(queuedFrames, consuming);
 }
 
 void CaptureOutput::dropped(qint64 bytes)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <chrono>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,17 +15,25 @@ class CaptureRecording {
 public:
     AudioFormat format() const;
     qint64 frames() const;
+    // The frame a real-time capture is consuming right now: frames() runs
+    // behind it by up to one feeding interval, since the capture records
+    // what was consumed only when the audio thread next looks.
+    qint64 framesHeardNow() const;
     // Interleaved samples, from frame `from` on.
     std::vector<qint16> samples(qint64 from = 0) const;
     void clear();
 
     void begin(const AudioFormat& format);
     void append(const char* data, qint64 bytes);
+    void noteClock(qint64 queuedFrames, bool consuming);
 
 private:
     mutable std::mutex m_mutex;
     AudioFormat m_format;
     QByteArray m_data;
+    qint64 m_queued = 0;
+    bool m_consuming = false;
+    std::chrono::steady_clock::time_point m_stamp;
 };
 
 // Records what would be heard. In real time it behaves like the clock output
@@ -44,6 +54,7 @@ protected:
     void accepted(const char* data, qint64 bytes) override;
     void consumed(qint64 bytes) override;
     void dropped(qint64 bytes) override;
+    void clockRead(qint64 queuedFrames, bool consuming) override;
 
 private:
     Pace m_pace;

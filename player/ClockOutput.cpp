@@ -34,6 +34,7 @@ void ClockOutput::advance()
         m_carry = 0;
     }
     m_last = now;
+    clockRead(m_queued, !m_suspended);
 }
 
 qint64 ClockOutput::bytesFree()

@@ -25,6 +25,8 @@ protected:
     virtual void consumed(qint64 bytes) { Q_UNUSED(bytes); }
     virtual void accepted(const char* data, qint64 bytes) { Q_UNUSED(data); Q_UNUSED(bytes); }
     virtual void dropped(qint64 bytes) { Q_UNUSED(bytes); }
+    // After every look at the clock: what is still queued, and whether it is being consumed.
+    virtual void clockRead(qint64 queuedFrames, bool consuming) { Q_UNUSED(queuedFrames); Q_UNUSED(consuming); }
     const AudioFormat& format() const { return m_format; }
 
 private:

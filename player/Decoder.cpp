@@ -53,7 +53,7 @@ qint64 prerollSamples(AVCodecID codec, int rate)
     switch (codec) {
     case AV_CODEC_ID_RA_144:
     case AV_CODEC_ID_RA_288:
-        return qint64(rate) * 2;;
+        return qint64(rate) * 2;
     default:
         return 8 * 1152;
     }

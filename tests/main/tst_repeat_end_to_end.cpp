@@ -49,7 +49,7 @@ private slots:
         rig.dialogs.openAnswers << media("count.wav");
         rig.key(Qt::Key_Space);
         QTRY_VERIFY(w.MMControl1->Position() >= 700);
-        const qint64 heardAtPress = 45 + rig.recording->frames(); // play began at 1 ms = frame 45
+        const qint64 heardAtPress = 45 + rig.recording->framesHeardNow(); // play began at 1 ms = frame 45
         rig.key(Qt::Key_Space);
         const double segmentEnd = rig.engine().SegmentEnd;
         const qint64 end = AudioFormat{44100, 2}.frameOf(qint64(segmentEnd));
@@ -99,7 +99,7 @@ private slots:
         rig.key(Qt::Key_Space);
         QCOMPARE(w.engine().PlayerKind, 2);
         QTRY_VERIFY(w.RealAudio1->position() >= 700);
-        const qint64 heardAtPress = rig.recording->frames();
+        const qint64 heardAtPress = rig.recording->framesHeardNow();
         rig.key(Qt::Key_Space);
         const qint64 end = AudioFormat{44100, 1}.frameOf(qint64(rig.engine().SegmentEnd));
         const qint64 start = AudioFormat{44100, 1}.frameOf(qint64(rig.engine().SegmentStart));

@@ -162,6 +162,7 @@ private slots:
         player.play();
         QTRY_VERIFY(player.position() > 200);
         player.pause();
+        QTest::qWait(30); // the audio thread stops the output a moment later
         const qint64 pausedAt = player.position();
         QTest::qWait(150);
         QCOMPARE(player.position(), pausedAt);
