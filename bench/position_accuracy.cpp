@@ -1,12 +1,9 @@
 // Position accuracy: while a recording plays into a capture that consumes it
 // in real time, the GUI thread reads Playback::position() every 2 ms and
-// compares it with the frames the capture has consumed at that moment, the
+// compares it with the frame the capture is consuming at that moment, the
 // frame the listener is hearing.
 //
 //   position_accuracy RECORDING SECONDS
-//
-// The capture counts consumed frames whenever the audio thread feeds it,
-// about every 5 ms, so the reference itself moves in steps of that size.
 #include "CaptureOutput.h"
 #include "Decoder.h"
 #include "Playback.h"
@@ -45,7 +42,7 @@ int main(int argc, char** argv)
         if (playback.state() != Playback::State::Playing)
             return;
         const qint64 position = playback.position();
-        const qint64 heard = recording->frames();
+        const qint64 heard = recording->framesHeardNow();
         differences.push_back((position - heard) * 1000.0 / rate);
     });
     sampler.start(2);
