@@ -1,9 +1,12 @@
 #!/bin/bash
-# Builds the audio layer's benchmarks (Release) in build/bench, makes the
-# recordings they play in build/bench/material, runs every measurement on our
-# player and, where mpv (and ffplay) can do the same work, on them, and prints
-# a table of figures. Needs ffmpeg and mpv; no sound card: every player runs
-# against an output that plays nowhere.
+# Builds the benchmarks (Release) in build/bench, makes the recordings they
+# play in build/bench/material, runs every measurement on our player and,
+# where mpv (and ffplay) can do the same work, on them, and prints a table of
+# figures: the audio layer first, then the whole program (its main window
+# under Xvfb). Needs ffmpeg, mpv and xvfb-run; no sound card: every player
+# runs against an output that plays nowhere. With pulseaudio and pacat the
+# whole program plays through its real sound device code into a private
+# PulseAudio server's null sink; without them, through the clock output.
 #
 # The material is made once and kept; delete build/bench/material to remake it.
 # BENCH_ROUNDS (3) and BENCH_SECONDS (15) set how often and how long the CPU
@@ -18,14 +21,15 @@ rounds=${BENCH_ROUNDS:-3}
 long_s=${BENCH_SECONDS:-15}
 short_s=2
 
-for tool in ffmpeg mpv; do
+for tool in ffmpeg mpv xvfb-run; do
   command -v $tool >/dev/null || { echo "bench.sh: $tool is missing" >&2; exit 1; }
 done
 
 echo "== building (Release) in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loop_accuracy seek_latency mpv_seek_latency open_latency \
-  playback_load position_accuracy process_usage >/dev/null
+  playback_load position_accuracy process_usage stamped_exec window_startup repeat_latency \
+  window_playback >/dev/null
 
 # White noise, a channel from each of two fixed seeds: every stretch of it is
 # unique, so each played sample can be located in the source.
@@ -177,6 +181,109 @@ echo "== 6. position accuracy (10 s)"
 row "position minus frames heard, ms: median / worst of abs" \
   "$(field median_abs_ms "$results/position.txt") / $(field worst_abs_ms "$results/position.txt") ($(field samples "$results/position.txt") samples, $(field signed_min_ms "$results/position.txt")..$(field signed_max_ms "$results/position.txt") signed)" \
   "" "" "<= 10"
+
+# --- 7. the whole program ----------------------------------------------------------------
+# The main window built as rivazezi builds it, on an X server of its own (Xvfb, no window manager).
+echo "== 7. the whole program under Xvfb: start-up, space to loop, CPU and memory"
+row "**whole program**" "" "" "" ""
+# Qt wants a private runtime folder; so does the PulseAudio server below.
+scratch=$(mktemp -d)
+export XDG_RUNTIME_DIR=$scratch/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pulse_pid="" keeper_pid=""
+cleanup() {
+  [ -z "$keeper_pid" ] || { kill "$keeper_pid" 2>/dev/null; wait "$keeper_pid" 2>/dev/null; } || true
+  [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+# Several lines of "name=value" words (the summary lines of a log) -> the values of NAME, one a line.
+values() { grep -o "\<$1=[^ ]*" "$2" | cut -d= -f2; }
+
+# Start-up: from exec (stamped by stamped_exec) to the window's first paint,
+# and the whole process from fork to exit right after that paint, one run
+# not counted first.
+startup=$results/startup.txt
+xvfb-run -a sh -c 'bin=$1; "$bin/window_startup" >/dev/null
+  for run in 1 2 3 4 5 6 7 8 9 10; do "$bin/process_usage" "$bin/stamped_exec" "$bin/window_startup"; done' \
+  sh "$bin" >"$startup" 2>"$results/startup_errors.txt" || true
+row "start-up to the window's first paint, ms" "$(values paint_ms "$startup" | spread 1) ($(values paint_ms "$startup" | wc -l) runs)" \
+  "" "" "<= 250"
+row "start-up, whole process to exit after the first paint, ms" \
+  "$(values wall_s "$startup" | awk '{ print $1 * 1000 }' | spread 0); peak RSS $(values maxrss_kb "$startup" | awk '{ print $1 / 1024 }' | spread 1) MB" \
+  "" "" ""
+
+# Space to the loop: ten presses into the loop and out again on each player,
+# through an output that consumes in real time.
+for kind in wav mp3; do
+  log=$results/repeat_$kind.txt
+  xvfb-run -a "$bin/repeat_latency" "$material/noise.$kind" 10 >"$log" 2>"$results/repeat_${kind}_errors.txt" || true
+  if [ -z "$(field press_median_ms "$log")" ]; then
+    row "space to the first looped frame, $kind" "failed: $(tail -1 "$results/repeat_${kind}_errors.txt")" "" "" ""
+    continue
+  fi
+  if [ $kind = wav ]; then side="wave device"; tick=600; else side="stream player"; tick=20; fi
+  row "space to the first looped frame, $kind ($side), ms: median / worst" \
+    "$(field press_median_ms "$log") / $(field press_worst_ms "$log") (out of the loop: $(field leave_median_ms "$log") / $(field leave_worst_ms "$log"); first frames right $(field correct "$log"))" \
+    "" "" ""
+  row "end of a pass to the next pass, $kind, ms: median / worst" \
+    "$(field turn_median_ms "$log") / $(field turn_worst_ms "$log") ($(field turns "$log") turns; past the end $(field past_median_ms "$log") / $(field past_worst_ms "$log"), silent $(field silent_median_ms "$log") / $(field silent_worst_ms "$log"))" \
+    "" "" "repeat tick $tick ms"
+done
+
+# CPU and memory while playing, through the sound device into a private
+# PulseAudio server's null sink. A stream of silence keeps the sink busy: an
+# idle null sink takes up to 2 s to start reading a new stream, which a sound
+# card does not, and a stalled start would skew the short runs.
+output=clock mpv_ao=null
+if command -v pulseaudio >/dev/null && command -v pacat >/dev/null; then
+  mkdir -p "$scratch/pulse/run" "$scratch/pulse/state"
+  if PULSE_RUNTIME_PATH=$scratch/pulse/run PULSE_STATE_PATH=$scratch/pulse/state HOME=$scratch/pulse \
+      pulseaudio -D --exit-idle-time=-1 --system=false -n --load="module-null-sink sink_name=nullsink" \
+      --load=module-native-protocol-unix 2>>"$results/pulseaudio.txt"; then
+    pulse_pid=$(cat "$scratch/pulse/run/pid")
+    export PULSE_SERVER=unix:$scratch/pulse/run/native
+    pacat --playback --raw --latency-msec=20 </dev/zero 2>>"$results/pulseaudio.txt" &
+    keeper_pid=$!
+    # The sink takes up the keeper's latency only after the 2 s block it was idling in.
+    sleep 2
+    output=device mpv_ao=pulse
+  fi
+fi
+whole_usage() { # player recording seconds -> the usage line of one run
+  local log=$results/whole_runs.txt
+  echo "$1, $(basename "$2"), $3 s:" >>"$log"
+  case $1 in
+    ours) xvfb-run -a "$bin/process_usage" "$bin/window_playback" "$2" "$3" $output ;;
+    mpv) "$bin/process_usage" mpv --no-config --really-quiet --no-video --ao=$mpv_ao --length="$3" "$2" ;;
+  esac >>"$log" 2>&1 || true
+  tail -1 "$log"
+}
+for round in $(seq "$rounds"); do
+  for p in ours mpv; do
+    short=$(whole_usage $p "$material/long.mp3" $short_s)
+    long=$(whole_usage $p "$material/long.mp3" "$long_s")
+    if [ "$(get status "$short")" = 0 ] && [ "$(get status "$long")" = 0 ]; then
+      awk -v c1="$(get cpu_s "$long")" -v c0="$(get cpu_s "$short")" -v w1="$(get wall_s "$long")" \
+        -v w0="$(get wall_s "$short")" 'BEGIN { printf "%.4f\n", (c1 - c0) / (w1 - w0) * 60 }' >>"$results/whole_cpu_$p.txt"
+      get maxrss_kb "$long" >>"$results/whole_rss_long_$p.txt"
+    fi
+    if [ "$round" = 1 ]; then
+      short1=$(whole_usage $p "$material/noise.mp3" "$long_s")
+      [ "$(get status "$short1")" != 0 ] || get maxrss_kb "$short1" >>"$results/whole_rss_short_$p.txt"
+    fi
+  done
+done
+touch "$results"/whole_{cpu,rss_long,rss_short}_{ours,mpv}.txt
+whole_spread() { awk -v s="$2" '{ print $1 / s }' "$results/whole_$1.txt" | spread "$3"; }
+whole_ratio() { ratio "$(median <"$results/whole_$1_ours.txt")" "$(median <"$results/whole_$1_mpv.txt")"; }
+if [ $output = device ]; then via="through PulseAudio (null sink)"; else via="through the clock output (no PulseAudio)"; fi
+row "CPU s per minute of 128 kbps mp3 playing, $via" "$(whole_spread cpu_ours 1 3)" \
+  "$(whole_spread cpu_mpv 1 3) (--ao=$mpv_ao)" "$(whole_ratio cpu)" "<= 0.6"
+row "peak RSS playing the 1-minute mp3, MB" "$(whole_spread rss_short_ours 1024 1)" "$(whole_spread rss_short_mpv 1024 1)" \
+  "$(whole_ratio rss_short)" "flat in length"
+row "peak RSS playing the 60-minute mp3, MB" "$(whole_spread rss_long_ours 1024 1)" "$(whole_spread rss_long_mpv 1024 1)" \
+  "$(whole_ratio rss_long)" "flat in length"
 
 echo
 echo "| measurement | ours: median (min..max) | mpv | ours/mpv | goal |"

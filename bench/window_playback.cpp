@@ -1,0 +1,61 @@
+// The whole program playing: the main window built as rivazezi's main()
+// builds it, a recording opened through its open command (the file dialog
+// answers at once), and SECONDS of real time of playing, display updates
+// included; then it quits. Its CPU time and peak memory are read from
+// outside (process_usage), so that a short run can be subtracted from a long one.
+//
+//   window_playback RECORDING SECONDS [device|clock]
+//
+// "device" (the default) plays through the sound device, as the program does;
+// "clock" through the clock output, for a machine without a sound server.
+// Prints how far it played and through which output; a device that failed
+// (the window then plays on silently through the clock) fails the run.
+#include "ChineseUi.h"
+#include "ClockOutput.h"
+#include "DeviceOutput.h"
+#include "Engine.h"
+#include "Form1.h"
+#include "Pictures.h"
+#include "PresetDialogs.h"
+#include "StreamPlayer.h"
+#include "WaveDevice.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3 || (args.size() > 3 && args[3] != "device" && args[3] != "clock")) {
+        std::fprintf(stderr, "usage: window_playback RECORDING SECONDS [device|clock]\n");
+        return 1;
+    }
+    const bool device = args.size() < 4 || args[3] == "device";
+    initPictures();
+    setUpChineseUi(app);
+    PresetDialogs dialogs(args[1]);
+    Form1 window(QCoreApplication::applicationDirPath(), dialogs, [device]() -> std::unique_ptr<AudioOutput> {
+        if (device)
+            return std::make_unique<DeviceOutput>();
+        return std::make_unique<ClockOutput>();
+    });
+    window.show();
+    window.OpenVoiceFile();
+    // Read before quitting: quitting closes the window, and closing it closes the wave device.
+    qint64 position = 0;
+    QTimer::singleShot(int(args[2].toDouble() * 1000), Qt::PreciseTimer, &app, [&] {
+        position = window.engine().PlayerKind == 1 ? window.MMControl1->Position() : window.RealAudio1->position();
+        QCoreApplication::quit();
+    });
+    app.exec();
+
+    std::printf("played to %lld ms through the %s\n", position, device ? "sound device" : "clock output");
+    if (!dialogs.messages().isEmpty()) {
+        std::fprintf(stderr, "window_playback: %s\n", qPrintable(dialogs.messages().join('\n')));
+        return 1;
+    }
+    return 0;
+}
