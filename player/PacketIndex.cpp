@@ -44,6 +44,12 @@ void PacketIndex::scan(QString url, QString formatWhitelist, QString protocolWhi
         };
         while (!m_cancel && av_read_frame(fc, pkt) >= 0) {
             if (pkt->stream_index == si) {
+                if (raw == 0 && pkt->size > 0 && fc->pb) {
+                    // Room for every packet at once, judged from the first one's size, so
+                    // that the index never holds two copies of itself while it grows.
+                    std::lock_guard lock(m_mutex);
+                    m_entries.reserve(size_t(std::min<qint64>(avio_size(fc->pb) / pkt->size * 11 / 10 + 16, 1 << 24)));
+                }
                 qint64 samples = pkt->duration > 0
                     ? av_rescale_q(pkt->duration, st->time_base, AVRational{1, rate})
                     : av_get_audio_frame_duration2(st->codecpar, pkt->size);
