@@ -4,6 +4,8 @@
 #include "Decoder.h"
 #include "Playback.h"
 
+#include <QFileInfo>
+
 WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
 {
@@ -41,17 +43,38 @@ void WaveDevice::open()
     close();
     m_from = 0;
     m_to = -1;
-    QString reason;
-    std::shared_ptr<Decoder> decoder = Decoder::openFile(m_fileName, &reason);
+    std::shared_ptr<Decoder> decoder = reusableDecoder();
     if (!decoder) {
-        m_error = reason;
-        emit openFailed(m_fileName, reason);
-        return;
+        QString reason;
+        decoder = Decoder::openFile(m_fileName, &reason);
+        if (!decoder) {
+            m_decoder.reset();
+            m_error = reason;
+            emit openFailed(m_fileName, reason);
+            return;
+        }
+        const QFileInfo info(m_fileName);
+        m_decoder = decoder;
+        m_decoderFile = {info.absoluteFilePath(), info.size(), info.lastModified()};
     }
     m_error.clear();
     m_playback->load(std::move(decoder));
     m_open = true;
     m_statusTimer.start();
+}
+
+// The repeat loop closes and reopens the same file for every pass: the file
+// opened last is kept and used again while it is unchanged on disk, so that
+// a pass starts without reading and probing the file on the window's thread.
+std::shared_ptr<Decoder> WaveDevice::reusableDecoder() const
+{
+    if (!m_decoder)
+        return nullptr;
+    const QFileInfo now(m_fileName);
+    if (now.absoluteFilePath() != m_decoderFile.path || now.size() != m_decoderFile.size
+        || now.lastModified() != m_decoderFile.modified)
+        return nullptr;
+    return m_decoder;
 }
 
 void WaveDevice::close()

@@ -2,6 +2,7 @@
 
 #include "MediaControls.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class AudioOutput;
+class Decoder;
 class Playback;
 
 // The wave-file device as the engine drives it: commands "close", "Open" and
@@ -58,8 +60,15 @@ private:
     void open();
     void close();
     void play();
+    std::shared_ptr<Decoder> reusableDecoder() const;
 
     std::unique_ptr<Playback> m_playback;
+    std::shared_ptr<Decoder> m_decoder; // the file opened last, and how it was then
+    struct {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+    } m_decoderFile;
     QTimer m_statusTimer;
     QString m_deviceType;
     QString m_fileName;

@@ -7,4 +7,6 @@ rm -rf build/test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
 cd build/test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+# A test that hangs (a sound server gone wrong, say) fails after three minutes
+# instead of holding up the whole run.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180

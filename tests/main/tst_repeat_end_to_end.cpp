@@ -56,7 +56,9 @@ private slots:
         QVERIFY2(qAbs(end - heardAtPress) <= kTenMs, qPrintable(QString("%1 vs %2").arg(end).arg(heardAtPress)));
         const qint64 firstRun = rig.recording->frames();
         const qint64 pass = end - 45;
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recording->frames() >= firstRun + 2 * pass + kTenMs, 6000);
+        // Into a third pass (the recorded count runs up to one 20 ms feed behind),
+        // so that the second press does not fall between two passes.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recording->frames() >= firstRun + 2 * pass + kTenMs + 2 * kTick, 6000);
         rig.key(Qt::Key_Space);
         QTest::qWait(300);
         rig.alt(Qt::Key_X);

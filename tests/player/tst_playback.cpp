@@ -117,6 +117,24 @@ private slots:
         }
     }
 
+    // Reopening the same file is quick, but a file changed on disk is read afresh.
+    void reopenSeesAChangedFile()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::AsFastAsFed, &rec));
+        const QString file = path("changing.wav");
+        QVERIFY(Fixtures::writeWav(file, 44100, 2, Fixtures::counting(44100)));
+        openWave(device, file);
+        QCOMPARE(device.Length(), qint64(1000));
+        QVERIFY(Fixtures::writeWav(file, 44100, 2, Fixtures::counting(88200)));
+        openWave(device, file);
+        QCOMPARE(device.Length(), qint64(2000));
+        device.setFrom(1500);
+        device.Command("play");
+        QTRY_COMPARE(device.Position(), qint64(2000));
+        QVERIFY(Fixtures::countsUp(rec->samples(), 0, 88200 - 66150, 66150));
+    }
+
     void statusTicksOnlyWhileOpen()
     {
         std::shared_ptr<CaptureRecording> rec;
