@@ -18,13 +18,6 @@ WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
 
 WaveDevice::~WaveDevice() = default;
 
-void WaveDevice::setOptions(bool first, bool second, bool third)
-{
-    m_options[0] = first;
-    m_options[1] = second;
-    m_options[2] = third;
-}
-
 void WaveDevice::Command(const QString& command)
 {
     const QString c = command.trimmed().toLower();
@@ -34,8 +27,6 @@ void WaveDevice::Command(const QString& command)
         open();
     else if (c == QLatin1String("play"))
         play();
-    else if (c == QLatin1String("stop") || c == QLatin1String("pause"))
-        m_playback->pause();
 }
 
 void WaveDevice::open()

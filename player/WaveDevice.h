@@ -32,10 +32,10 @@ public:
     QString DeviceType() const { return m_deviceType; }
     void setFileName(const QString& path) override { m_fileName = path; }
     QString FileName() const { return m_fileName; }
-    // The open options the engine sets before "Open"; this device needs none of them.
-    void setOptions(bool first, bool second, bool third) override;
-    // Set when a wave file is chosen; kept for the engine, no effect on playing.
-    void setWaveSelected(bool selected) override { m_waveSelected = selected; }
+    // The open options the engine sets before "Open", and the flag it sets when
+    // a wave file is chosen: this device needs neither.
+    void setOptions(bool, bool, bool) override {}
+    void setWaveSelected(bool) override {}
     void setFrom(qint64 ms) override { m_from = ms; }
     void setTo(qint64 ms) override { m_to = ms; }
 
@@ -76,6 +76,4 @@ private:
     qint64 m_from = 0;
     qint64 m_to = -1;
     bool m_open = false;
-    bool m_waveSelected = false;
-    bool m_options[3] = {false, false, false};
 };
