@@ -40,7 +40,9 @@ public:
 
     void unload(quint64 seq)
     {
-        stopOutput();
+        // The output stays open for the next recording: the repeat loop
+        // unloads and loads once a pass, and only a new format needs a new stream.
+        silenceOutput();
         m_decoder.reset();
         m_state = Playback::State::Empty;
         m_heardWhenIdle = 0;
@@ -107,9 +109,7 @@ public:
     {
         if (m_state == Playback::State::Playing || m_state == Playback::State::Paused)
             m_heardWhenIdle = heard();
-        if (m_outputStarted)
-            m_output->drop();
-        m_pending.clear();
+        silenceOutput();
         m_timer.stop();
         if (m_decoder)
             m_state = Playback::State::Stopped;
@@ -140,6 +140,16 @@ private:
         m_outputStarted = true;
         m_outputFormat = format;
         return true;
+    }
+
+    // Forgets what the output holds and holds it still until the next play.
+    void silenceOutput()
+    {
+        if (m_outputStarted) {
+            m_output->drop();
+            m_output->suspend();
+        }
+        m_pending.clear();
     }
 
     void stopOutput()
@@ -176,6 +186,7 @@ private:
                 m_state = Playback::State::Finished;
                 m_heardWhenIdle = m_to >= 0 ? m_to : written();
                 m_timer.stop();
+                m_output->suspend();
                 publish(seq);
                 emit m_owner->finished();
                 if (!m_decoder->errorText().isEmpty())
