@@ -72,6 +72,22 @@ std::vector<qint16> toneBursts(int rate, qint64 frames, unsigned seed)
     return out;
 }
 
+std::vector<qint16> whiteNoise(qint64 frames, int channels, unsigned seed)
+{
+    constexpr int Amplitude = 9830;
+    std::vector<qint16> out(size_t(frames * channels));
+    quint64 state = 0x2545F4914F6CDD1Dull ^ seed;
+    for (qint16& sample : out) {
+        // xorshift64*: the same noise on every platform and compiler
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        const int value = int((state * 0x2545F4914F6CDD1Dull) >> 33) % (2 * Amplitude) - Amplitude;
+        sample = qint16(value == 0 ? Amplitude : value);
+    }
+    return out;
+}
+
 bool encode(const QString& input, const QString& output, const QStringList& args)
 {
     QProcess ffmpeg;

@@ -26,6 +26,11 @@ bool countsUp(const std::vector<qint16>& samples, qint64 at, qint64 frames, qint
 // periodic, so a stretch of lossy sound can be located in it by correlation.
 std::vector<qint16> toneBursts(int rate, qint64 frames, unsigned seed = 7);
 
+// Interleaved white noise from a fixed seed, about 0.3 of full scale and
+// never zero: any few frames of it are found nowhere else in it, and no
+// frame of it can pass for silence.
+std::vector<qint16> whiteNoise(qint64 frames, int channels, unsigned seed = 11);
+
 // Runs the ffmpeg command-line tool: ffmpeg -i input <args> output.
 bool encode(const QString& input, const QString& output, const QStringList& args);
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QTemporaryDir;
+
+// A private PulseAudio server for one test process, driven through its
+// command-line tools. While it runs, libpulse clients made in this process
+// (and programs it starts, such as pacat) connect to it.
+//
+// With the pipe sink it is a witness of what a listener hears: every frame
+// the sink plays is kept, bit for bit, with the time it was played.
+class SoundServer {
+public:
+    enum class Sink { Pipe, Null };
+    using Clock = std::chrono::steady_clock;
+
+    SoundServer();
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    // True when the pulseaudio daemon and pacat are installed.
+    static bool installed();
+
+    // Starts the daemon with one sink, "pipesink" or "nullsink", playing
+    // `rate` and `channels` 16-bit samples. Stops a server started before.
+    bool start(Sink sink, int rate, int channels, QString* error = nullptr);
+    // Stops the daemon and waits until it is gone; the recording stays.
+    void stop();
+    // Makes the daemon vanish at once (SIGKILL), as a crash would, for a
+    // test of what a client does when its server goes away. True once gone.
+    bool kill();
+    bool isRunning() const;
+
+    QString sinkName() const;
+    QString address() const;  // PULSE_SERVER value: unix:<runtime>/native
+    QString folder() const;   // the server's private folder; daemon.log holds its log
+
+    // What the pipe sink played, from the moment the server started.
+    qint64 frames() const;
+    std::vector<qint16> samples(qint64 fromFrame = 0, qint64 count = -1) const;
+    // The sink frame a listener hears at `t`, and its inverse: the sink's own
+    // schedule, which agrees with what the server tells a stream to within
+    // about half a millisecond. Best after the fact, once the blocks around
+    // `t` have arrived too.
+    qint64 frameHeardAt(Clock::time_point t) const;
+    qint64 frameHeardNow() const { return frameHeardAt(Clock::now()); }
+    Clock::time_point timeHeard(qint64 frame) const;
+
+private:
+    struct Arrival {
+        Clock::time_point at;
+        qint64 firstFrame;  // frames received before this read
+        qint64 endFrame;    // frames received after it
+        bool startsBlock;   // not the tail of a block read moments before
+    };
+
+    void read();
+    bool waitGone(int signal, int timeoutMs);
+    // The moment frame 0 would have played on the sink's schedule near `t`.
+    std::optional<Clock::time_point> playStart(Clock::time_point t) const;
+    void restoreEnvironment();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Sink m_sink = Sink::Pipe;
+    int m_rate = 0;
+    int m_channels = 0;
+    qint64 m_pid = 0;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_savedEnvironment;
+
+    int m_fifo = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::vector<char> m_bytes;
+    std::vector<Arrival> m_arrivals;
+};
