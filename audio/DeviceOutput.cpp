@@ -8,7 +8,7 @@
 namespace {
 // The server's own buffer for the stream: small, so that a flush or a cork
 // takes effect at once and the position the server reports stays close.
-constexpr pa_usec_t kTargetLatencyUs = 80000;
+constexpr pa_usec_t kTargetLatencyUs = 500000;
 constexpr pa_usec_t kMinimumRequestUs = 20000;
 // A flushed stream starts sounding as soon as this much has arrived.
 constexpr pa_usec_t kPrebufferUs = 5000;
@@ -66,6 +66,16 @@ void DeviceOutput::onStreamState(pa_stream*, void* self)
 void DeviceOutput::onWrite(pa_stream*, size_t, void* self)
 {
     static_cast<DeviceOutput*>(self)->pump();
+}
+
+// The stream sounds again (after a flush, an underrun or when first
+// filled): the figures the library interpolates from were taken while it
+// stood still, and it would not move on from them until the next update.
+void DeviceOutput::onStarted(pa_stream* stream, void* self)
+{
+    pa_gettimeofday(&static_cast<DeviceOutput*>(self)->m_startedAt);
+    if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
+        pa_operation_unref(operation);
 }
 
 void DeviceOutput::onUnderflow(pa_stream* stream, void* self)
@@ -161,6 +171,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     pa_stream_set_state_callback(m_stream, &DeviceOutput::onStreamState, this);
     pa_stream_set_write_callback(m_stream, &DeviceOutput::onWrite, this);
     pa_stream_set_underflow_callback(m_stream, &DeviceOutput::onUnderflow, this);
+    pa_stream_set_started_callback(m_stream, &DeviceOutput::onStarted, this);
 
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -168,12 +179,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     attr.prebuf = uint32_t(pa_usec_to_bytes(kPrebufferUs, &spec));
     attr.minreq = uint32_t(pa_usec_to_bytes(kMinimumRequestUs, &spec));
     attr.fragsize = uint32_t(-1);
-    // Interpolated timing, refreshed by the library on its own, tells which
-    // sample is being heard without asking the server each time. It may step
-    // back a little when a refresh corrects it, which is what we want.
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC
-                                         | PA_STREAM_ADJUST_LATENCY);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) >= 0) {
         while (contextGood(m_context) && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))
                && pa_stream_get_state(m_stream) != PA_STREAM_READY)
@@ -200,6 +206,7 @@ void DeviceOutput::closeStream()
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_started_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -290,20 +297,33 @@ qint64 DeviceOutput::serverQueuedFrames()
         const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_ranDryAt).count();
         return std::max<qint64>(0, m_sinkFramesWhenDry - qint64(since * m_format.sampleRate));
     }
-    if (m_corked) {
-        // A corked stream plays nothing more of ours than the sink already
-        // took, and the sink plays that out (or gives it back, if it can
-        // rewind, which moves the read index back): all before the read index is heard.
-        const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-        if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt)
-            m_lastServerFrames = std::max<qint64>(0, timing->write_index - timing->read_index) / m_format.bytesPerFrame();
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
         return m_lastServerFrames;
+    // The server's figures are stamped with the moment it took them (its
+    // clock is ours on this machine): the read index moves on from there at
+    // the sample rate while the stream plays, and the sink holds sink_usec
+    // of it before it is heard. The library's own interpolation also adds
+    // the request's time in transit, which a busy server makes tens of ms.
+    // A corked stream plays nothing more of ours than the sink already took,
+    // and the sink plays that out (or gives it back, if it can rewind, which
+    // moves the read index back): all before the read index is heard.
+    const double bytesPerUs = double(m_format.sampleRate) * m_format.bytesPerFrame() / 1e6;
+    double heard = double(timing->read_index);
+    if (!m_corked) {
+        timeval anchor = timing->timestamp;
+        bool moving = timing->playing;
+        // Started since these figures were taken: it moves from then on.
+        if (!moving && m_startedAt.tv_sec && pa_timeval_cmp(&m_startedAt, &anchor) > 0) {
+            anchor = m_startedAt;
+            moving = true;
+        }
+        if (moving) {
+            heard = std::min(heard + double(pa_timeval_age(&anchor)) * bytesPerUs, double(timing->write_index));
+            heard -= double(timing->sink_usec) * bytesPerUs;
+        }
     }
-    pa_usec_t latency = 0;
-    int negative = 0;
-    // Right after a flush the server's figures are not known for a moment: keep the last.
-    if (pa_stream_get_latency(m_stream, &latency, &negative) == 0)
-        m_lastServerFrames = negative ? 0 : qint64(latency) * m_format.sampleRate / 1000000;
+    m_lastServerFrames = std::max<qint64>(0, qint64(double(timing->write_index) - heard)) / m_format.bytesPerFrame();
     return m_lastServerFrames;
 }
 
@@ -320,6 +340,7 @@ void DeviceOutput::drop()
     Lock lock(m_mainloop);
     m_ringHead = m_ringFill = 0;
     m_ranDry = false;
+    m_startedAt = {};
     if (!streamReady())
         return;
     await(pa_stream_flush(m_stream, nullptr, nullptr));
@@ -334,6 +355,7 @@ void DeviceOutput::setCorked(bool corked)
     if (!streamReady() || m_corked == corked)
         return;
     m_corked = corked;
+    m_startedAt = {};
     await(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
     // A cork may take back what the sink held (on sinks that can rewind): ask where it now stands.
     await(pa_stream_update_timing_info(m_stream, nullptr, nullptr));

@@ -2,6 +2,8 @@
 
 #include "AudioOutput.h"
 
+#include <sys/time.h>
+
 #include <chrono>
 #include <vector>
 
@@ -58,6 +60,7 @@ private:
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    static void onStarted(pa_stream* stream, void* self);
 
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
@@ -77,4 +80,5 @@ private:
     std::chrono::steady_clock::time_point m_ranDryAt;
     qint64 m_sinkFramesWhenDry = 0;
     qint64 m_lastServerFrames = 0;
+    timeval m_startedAt{}; // when the server last said the stream started to sound
 };

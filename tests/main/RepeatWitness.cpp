@@ -1,0 +1,224 @@
+#include "RepeatWitness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace {
+
+using Clock = SoundServer::Clock;
+using HeardRuns::Run;
+
+constexpr int kPause = 6;
+constexpr int kContinue = 7;
+constexpr int kRepeat = 3;
+constexpr int kStart = 1;
+// Pieces shorter than this cannot be located (see HeardRuns); a flush
+// right after a restart can leave one that short.
+constexpr qint64 kTinyPiece = 16;
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+QString median(std::vector<double> v, const char* unit)
+{
+    if (v.empty())
+        return QStringLiteral("n/a");
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("median %1 %4, %2..%3 %4")
+        .arg(v[v.size() / 2], 0, 'f', 2)
+        .arg(v.front(), 0, 'f', 2)
+        .arg(v.back(), 0, 'f', 2)
+        .arg(QString::fromLatin1(unit));
+}
+
+} // namespace
+
+void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const SoundServer& server,
+                          const std::vector<PlayerAction>& actions, bool wave, int rate, double passToleranceMs)
+{
+    auto frameOf = [rate](double msValue) { return msValue <= 0 ? qint64(0) : (qint64(msValue) * rate + 999) / 1000; };
+    auto framesToMs = [rate](qint64 frames) { return frames * 1000.0 / rate; };
+    auto startTime = [&](const Run& r) { return server.timeHeard(firstFrame + r.at); };
+    auto endTime = [&](const Run& r) { return server.timeHeard(firstFrame + r.at + r.frames); };
+    auto isSound = [](const Run& r) { return r.sourceFrame >= 0; };
+
+    // The run heard at `t`, or null.
+    auto runAt = [&](Clock::time_point t) -> const Run* {
+        const qint64 f = server.frameHeardAt(t) - firstFrame;
+        auto it = std::upper_bound(runs.begin(), runs.end(), f, [](qint64 v, const Run& r) { return v < r.at; });
+        if (it == runs.begin())
+            return nullptr;
+        --it;
+        return f < it->at + it->frames ? &*it : nullptr;
+    };
+    // The source frame heard at `t`: in a short silence (a seam), the last one before it.
+    auto sourceHeardAt = [&](Clock::time_point t) -> qint64 {
+        const qint64 f = server.frameHeardAt(t) - firstFrame;
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            if (it->at > f)
+                continue;
+            if (isSound(*it))
+                return it->sourceFrame + std::min(f - it->at, it->frames - 1);
+            if (f - (it->at) > rate / 50)
+                return -1;
+        }
+        return -1;
+    };
+    // The latest actions done by `t` (the last, and the one before it if it
+    // came within `windowMs`): the state a jump heard at `t` may come from.
+    auto statesAt = [&](Clock::time_point t, double windowMs) {
+        std::vector<const PlayerAction*> found;
+        for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+            if (it->done > t)
+                continue;
+            found.push_back(&*it);
+            if (found.size() == 2 || ms(t - it->done) > windowMs)
+                break;
+        }
+        if (found.size() == 2 && ms(t - found[0]->done) > windowMs)
+            found.pop_back();
+        return found;
+    };
+    // The first action that took effect after `t`.
+    auto nextActionAfter = [&](Clock::time_point t) -> const PlayerAction* {
+        for (const PlayerAction& a : actions)
+            if (a.done > t)
+                return &a;
+        return nullptr;
+    };
+
+    // Every run of sound either goes on from the one before it, or starts
+    // where the engine's state says a play starts; silence between two runs
+    // that go on from each other is a stutter unless the learner paused.
+    const Run* previous = nullptr;
+    for (const Run& run : runs) {
+        if (run.sourceFrame == HeardRuns::Foreign) {
+            if (run.frames > kTinyPiece)
+                faults << QStringLiteral("%1 frames of foreign sound at sink frame %2").arg(run.frames).arg(firstFrame + run.at);
+            continue;
+        }
+        if (!isSound(run))
+            continue;
+        if (previous && run.sourceFrame == previous->sourceFrame + previous->frames) {
+            if (run.at > previous->at + previous->frames) {
+                bool paused = false;
+                // The learner paused, or left a stopped pass just where it ended.
+                for (const PlayerAction& a : actions)
+                    paused |= a.done >= endTime(*previous) - std::chrono::milliseconds(60) && a.pressed <= startTime(run);
+                if (!paused) {
+                    ++stutters;
+                    faults << QStringLiteral("%1 ms of silence inside the sound at source frame %2")
+                                  .arg(framesToMs(run.at - previous->at - previous->frames), 0, 'f', 1)
+                                  .arg(run.sourceFrame);
+                }
+            }
+            previous = &run;
+            continue;
+        }
+        if (run.frames <= kTinyPiece) {
+            previous = &run;
+            continue;
+        }
+        std::set<qint64> allowed;
+        const auto states = statesAt(startTime(run), 80);
+        for (const PlayerAction* a : states) {
+            allowed.insert(frameOf(a->segmentStart));
+            allowed.insert(frameOf(a->segmentEnd));
+            if (wave)
+                allowed.insert(frameOf(a->pausePos));
+            if (a->command == kStart && !wave)
+                allowed.insert(0);
+        }
+        if (!allowed.count(run.sourceFrame))
+            faults << QStringLiteral("a run starts at source frame %1 (%2 ms), where nothing the learner did starts one")
+                          .arg(run.sourceFrame)
+                          .arg(framesToMs(run.sourceFrame), 0, 'f', 1);
+        // A pass: it starts at SegmentStart while repeating, and ends at SegmentEnd.
+        const PlayerAction* state = states.empty() ? nullptr : states.front();
+        const bool pass = state && state->repeatAfter == 2
+                          && (run.sourceFrame == frameOf(state->segmentStart)
+                              || (wave && state->command == kContinue && run.sourceFrame == frameOf(state->pausePos)));
+        if (pass) {
+            ++passes;
+            if (previous && previous->frames > kTinyPiece && run.at > previous->at + previous->frames)
+                seamGapsMs.push_back(framesToMs(run.at - previous->at - previous->frames));
+            const PlayerAction* next = nextActionAfter(startTime(run));
+            const bool interrupted = next && next->pressed < endTime(run) + std::chrono::milliseconds(60);
+            if (!interrupted) {
+                const qint64 mark = frameOf(state->segmentEnd);
+                const qint64 end = run.sourceFrame + run.frames;
+                const double over = framesToMs(end - mark);
+                overshootsMs.push_back(over);
+                if (wave ? end != mark : (end < mark || over > passToleranceMs))
+                    faults << QStringLiteral("a pass from %1 ms ends %2 ms past its mark at %3 ms; then %4")
+                                  .arg(state->segmentStart)
+                                  .arg(over, 0, 'f', 2)
+                                  .arg(state->segmentEnd)
+                                  .arg(&run + 1 < runs.data() + runs.size()
+                                           ? QStringLiteral("%1 frames of %2").arg((&run)[1].frames).arg((&run)[1].sourceFrame)
+                                           : QStringLiteral("nothing"));
+            }
+        }
+        previous = &run;
+    }
+
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const PlayerAction& a = actions[i];
+        if (a.command != kRepeat)
+            continue;
+        if (a.repeatBefore == 1 && a.repeatAfter == 2) {
+            // The mark is the sample the learner heard at the press. The wave
+            // side jumps within a ms or two of it: look just before, and count on.
+            const qint64 before = sourceHeardAt(a.pressed - std::chrono::milliseconds(3));
+            const qint64 heard = before < 0 ? -1 : before + 3 * rate / 1000;
+            if (heard < 0)
+                continue;
+            const double error = framesToMs(frameOf(a.segmentEnd) - heard);
+            markErrorsMs.push_back(error);
+            if (std::abs(error) > 10)
+                faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press")
+                              .arg(a.segmentEnd)
+                              .arg(error, 0, 'f', 2);
+        } else if (a.repeatBefore == 2 && a.repeatAfter == 1) {
+            // Leaving repeat: play goes on from the mark, whenever the press came.
+            ++resumes;
+            const Clock::time_point look = a.done + std::chrono::milliseconds(80);
+            if (i + 1 < actions.size() && actions[i + 1].pressed < look + std::chrono::milliseconds(10))
+                continue;
+            // The sound then comes from a run that went through the mark after
+            // the press: one that starts there, or, when the press came just as
+            // a pass stopped at the mark, the pass going straight on.
+            const Run* run = runAt(look);
+            const qint64 mark = frameOf(a.segmentEnd);
+            const bool resumed = run && isSound(*run) && run->sourceFrame <= mark
+                                 && run->sourceFrame + run->frames > mark
+                                 && server.timeHeard(firstFrame + run->at + (mark - run->sourceFrame)) >= a.pressed - std::chrono::milliseconds(30)
+                                 && server.timeHeard(firstFrame + run->at + (mark - run->sourceFrame)) <= a.done + std::chrono::milliseconds(60);
+            if (!resumed) {
+                QString heardThen = QStringLiteral("(none)");
+                if (run && isSound(*run))
+                    heardThen = QStringLiteral("a run starting at %1 ms, heard from %2 ms after the press")
+                                    .arg(framesToMs(run->sourceFrame), 0, 'f', 1)
+                                    .arg(ms(startTime(*run) - a.pressed), 0, 'f', 1);
+                faults << QStringLiteral("left repeat at mark %1 ms (pass from %2 ms), but 80 ms later the sound came from %3")
+                              .arg(a.segmentEnd)
+                              .arg(i > 0 ? actions[i - 1].segmentStart : 0)
+                              .arg(heardThen);
+            }
+        }
+    }
+}
+
+QString RepeatWitness::summary() const
+{
+    return QStringLiteral("%1 passes, %2 resumes, %3 marks: mark minus heard %4; pass overshoot %5; seam gap %6; %7 stutters, %8 faults")
+        .arg(passes)
+        .arg(resumes)
+        .arg(markErrorsMs.size())
+        .arg(median(markErrorsMs, "ms"), median(overshootsMs, "ms"), median(seamGapsMs, "ms"))
+        .arg(stutters)
+        .arg(faults.size());
+}

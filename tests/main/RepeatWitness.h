@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HeardRuns.h"
+#include "SoundServer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the learner did to the player, as the engine saw it: one entry for
+// each command the main window ran.
+struct PlayerAction {
+    SoundServer::Clock::time_point pressed; // the key went down
+    SoundServer::Clock::time_point done;    // the engine had run the command
+    int command = 0;                        // 1 ... 10, accelerators counted as their buttons
+    int repeatBefore = 0;
+    int repeatAfter = 0;
+    // The engine's fields after the command, in milliseconds.
+    double segmentStart = 0;
+    double segmentEnd = 0;
+    double pausePos = 0;
+};
+
+// What a listener heard, held against what the learner did. Faults are
+// written in words; the figures are kept for the summary.
+struct RepeatWitness {
+    QStringList faults;
+    std::vector<double> markErrorsMs;  // the mark minus the sample heard at the press
+    std::vector<double> overshootsMs;  // how far past SegmentEnd a pass ran
+    std::vector<double> seamGapsMs;    // silence between the end of a pass and the next
+    int passes = 0;
+    int resumes = 0;
+    int stutters = 0;
+
+    // `runs` locate the sink's recording from its frame `firstFrame` on in
+    // the recording played; `wave` tells the wave side (passes end exactly at
+    // the mark) from the streaming side (within `passToleranceMs` past it).
+    void check(const std::vector<HeardRuns::Run>& runs, qint64 firstFrame, const SoundServer& server,
+               const std::vector<PlayerAction>& actions, bool wave, int rate, double passToleranceMs);
+    QString summary() const;
+};

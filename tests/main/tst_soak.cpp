@@ -1,0 +1,198 @@
+#include "Decoder.h"
+#include "DeviceOutput.h"
+#include "Fixtures.h"
+#include "RepeatWitness.h"
+#include "WindowRig.h"
+
+#include <QPushButton>
+
+#include <random>
+
+// The study core under a learner who never stops pressing: the real main
+// window driven by keys, the real sound device, and a private sound server
+// whose pipe sink records what a listener hears. Presses come at random
+// moments from a fixed seed, many of them placed within 25 ms of the seam
+// between two passes, where the loop restarts.
+//
+// SOAK_SECONDS sets how long each side is driven (default 60).
+class TestSoak : public QObject {
+    Q_OBJECT
+
+    static constexpr int kRate = 44100;
+    static constexpr int kLengthS = 60;
+    using Clock = SoundServer::Clock;
+
+    SoundServer m_server;
+    QTemporaryDir m_media;
+    std::vector<qint16> m_noise;
+
+    QString media(const QString& name) const { return m_media.filePath(name); }
+
+    // The recording decoded straight through, as our player's timeline has it.
+    static std::vector<qint16> decodeAll(const QString& path)
+    {
+        QString error;
+        auto decoder = Decoder::openFile(path, &error);
+        std::vector<qint16> all;
+        if (!decoder)
+            return all;
+        std::vector<qint16> chunk(8192 * 2);
+        while (qint64 got = decoder->read(chunk.data(), 8192))
+            all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
+        return all;
+    }
+
+    // Drives one side; `source` is what a straight decode of `file` gives.
+    void soak(const QString& file, const std::vector<qint16>& source, unsigned seed)
+    {
+        const bool wave = file.endsWith(".wav");
+        WindowRig rig(CaptureOutput::AsFastAsFed, [] { return std::make_unique<DeviceOutput>(); });
+        Form1& w = *rig.window;
+        Engine& engine = rig.engine();
+        std::mt19937 random(seed);
+        auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+        auto position = [&] { return wave ? w.MMControl1->Position() : w.RealAudio1->position(); };
+
+        std::vector<PlayerAction> actions;
+        Clock::time_point pressed = Clock::now();
+        int repeatBefore = 0;
+        auto record = [&](int command) {
+            actions.push_back({pressed, Clock::now(), command, repeatBefore, engine.RepeatState, engine.SegmentStart,
+                               engine.SegmentEnd, engine.PausePos});
+        };
+        // Every button, and the accelerator that stands for it, logs what it ran.
+        const QList<QPair<QPushButton*, int>> buttons = {
+            {w.Command1, 1}, {w.Command3, 3}, {w.Command4, 4}, {w.Command6, 6}, {w.Command7, 7}, {w.Command8, 8},
+            {w.Command9, 9}, {w.Command10, 10}, {w.Command11, 1}, {w.Command14, 4}, {w.Command16, 6},
+            {w.Command17, 7}, {w.Command18, 8}, {w.Command19, 9}, {w.Command20, 10}};
+        for (const auto& [button, command] : buttons) {
+            QObject::connect(button, &QPushButton::pressed, button, [&] {
+                pressed = Clock::now();
+                repeatBefore = engine.RepeatState;
+            });
+            QObject::connect(button, &QPushButton::clicked, button, [&record, c = command] { record(c); });
+        }
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            pressed = Clock::now();
+            repeatBefore = engine.RepeatState;
+            rig.key(key, modifiers);
+            if (modifiers & Qt::AltModifier) // the access key clicks its button a moment later
+                QTest::qWait(130);
+        };
+        // Waits until `condition` holds, polling every millisecond; false after `limitMs`.
+        auto waitFor = [&](auto condition, int limitMs) {
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(limitMs);
+            while (!condition()) {
+                if (Clock::now() > until)
+                    return false;
+                QTest::qWait(1);
+            }
+            return true;
+        };
+
+        const qint64 firstFrame = m_server.frames();
+        rig.dialogs.openAnswers << file;
+        rig.key(Qt::Key_Space); // space right after start-up opens a recording
+        actions.push_back({Clock::now(), Clock::now(), 1, 0, 1, 1.0, 1.0, 0});
+        QTRY_VERIFY(position() > 50);
+
+        const int seconds = qEnvironmentVariableIntValue("SOAK_SECONDS") > 0 ? qEnvironmentVariableIntValue("SOAK_SECONDS") : 60;
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+        int seamPresses = 0;
+        while (Clock::now() < end) {
+            const qint64 at = position();
+            if (engine.RepeatState == 1 && (at > (kLengthS - 4) * 1000 || at < 0 || w.Command1->hasFocus())) {
+                press(Qt::Key_S, Qt::AltModifier); // near the end, or stopped: play again from the start
+                QTest::qWait(uniform(100, 400));
+                continue;
+            }
+            if (engine.RepeatState == 1) {
+                QTest::qWait(uniform(150, 1200));
+                if (chance(0.7)) {
+                    press(Qt::Key_Space);
+                } else if (chance(0.4)) {
+                    press(Qt::Key_Z, Qt::AltModifier);
+                    QTest::qWait(uniform(100, 500));
+                    press(Qt::Key_Z, Qt::AltModifier);
+                } else if (position() < (kLengthS - 35) * 1000) {
+                    press(Qt::Key_D, Qt::AltModifier);
+                } else {
+                    press(Qt::Key_A, Qt::AltModifier);
+                }
+                continue;
+            }
+            // Repeating: let up to two passes go by, then leave at a moment
+            // near a seam (within 25 ms either side) or anywhere in a pass.
+            const double mark = engine.SegmentEnd;
+            const int seams = uniform(0, 2);
+            const bool nearSeam = chance(0.6);
+            const int offset = uniform(-25, 25);
+            bool ok = true;
+            for (int s = 0; s < seams && ok; ++s) {
+                ok = waitFor([&] { return position() >= mark; }, 5000);
+                ok = ok && waitFor([&] { return position() < mark - 5 || position() < 0; }, 3000);
+            }
+            if (nearSeam && ok) {
+                ++seamPresses;
+                if (offset < 0) {
+                    waitFor([&] { return position() >= mark + offset; }, 5000);
+                } else if (!wave || chance(0.5)) {
+                    waitFor([&] { return position() >= mark; }, 5000);
+                    QTest::qWait(offset);
+                } else {
+                    // The wave side waits up to a loop tick between passes: press just after the restart.
+                    waitFor([&] { return position() >= mark; }, 5000);
+                    waitFor([&] { return position() < mark - 5; }, 3000);
+                    QTest::qWait(offset);
+                }
+            } else {
+                QTest::qWait(uniform(30, 900));
+            }
+            if (chance(0.12)) {
+                press(Qt::Key_Z, Qt::AltModifier);
+                QTest::qWait(uniform(100, 500));
+                press(Qt::Key_Z, Qt::AltModifier);
+            } else {
+                press(Qt::Key_Space);
+            }
+        }
+        if (engine.RepeatState == 2)
+            press(Qt::Key_Space);
+        QTest::qWait(300);
+        press(Qt::Key_X, Qt::AltModifier);
+        QTest::qWait(200);
+
+        QCOMPARE(rig.dialogs.messages.size(), 0); // no failure, and the device never went silent
+        const auto heard = HeardRuns::locate(m_server.samples(firstFrame), source, 2);
+        RepeatWitness witness;
+        // A pass ends when the 20 ms loop tick sees it past the mark; the
+        // sink then still plays what it holds (20 ms here), and a tick may
+        // come a little late on a busy machine.
+        witness.check(heard, firstFrame, m_server, actions, wave, kRate, 20 + 20 + 10);
+        qInfo("%s: %d presses (%d near a seam); %s", wave ? "wav" : "mp3", int(actions.size()), seamPresses,
+              qPrintable(witness.summary()));
+        for (const QString& fault : witness.faults.mid(0, 20))
+            qWarning("%s", qPrintable(fault));
+        QVERIFY(witness.passes > 20);
+        QVERIFY(witness.faults.isEmpty());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!SoundServer::installed())
+            QSKIP("PulseAudio is not installed");
+        QString error;
+        QVERIFY2(m_server.start(SoundServer::Sink::Pipe, kRate, 2, &error), qPrintable(error));
+        m_noise = Fixtures::whiteNoise(qint64(kRate) * kLengthS, 2, 11);
+        QVERIFY(Fixtures::writeWav(media("noise.wav"), kRate, 2, m_noise));
+        QVERIFY(Fixtures::encode(media("noise.wav"), media("noise.mp3"), {"-b:a", "128k"}));
+    }
+
+    void waveSide() { soak(media("noise.wav"), m_noise, 1); }
+    void streamSide() { soak(media("noise.mp3"), decodeAll(media("noise.mp3")), 2); }
+};
+
+QTEST_MAIN(TestSoak)
+#include "tst_soak.moc"
