@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "FolderOfPath.h"
 #include "GbLineFile.h"
+#include "PositionSlider.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -18,6 +19,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 #include <QWindow>
@@ -51,11 +53,20 @@ QIcon buttonIcon(const QString& file, const QSize& size)
     return icon;
 }
 
-QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, const char* colour)
+// Text on the black panel. Each label paints its own black background: a
+// label that changes ten times a second while playing then repaints alone,
+// without the panel, the window and the labels beside it under it. Its size
+// is fixed, so that new text asks for no layout either.
+QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, const QColor& colour)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(place);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    label->setFixedSize(place.size());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Window, Qt::black);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
     return label;
 }
 
@@ -121,7 +132,7 @@ void Form1::buildControls()
     Command3->setEnabled(false);
     Command7->setEnabled(false);
 
-    Slider1 = new QSlider(Qt::Horizontal, client);
+    Slider1 = new PositionSlider(Qt::Horizontal, client);
     Slider1->setGeometry(twips(1440, 120, 2415, 300));
     Slider1->setRange(0, 1000);
     Slider1->setPageStep(5);
@@ -133,8 +144,10 @@ void Form1::buildControls()
 
     Label5 = new QLabel(client);
     Label5->setGeometry(twips(120, 600, 5040, 600));
+    QPalette panel = Label5->palette();
+    panel.setColor(QPalette::Window, Qt::black);
+    Label5->setPalette(panel);
     Label5->setAutoFillBackground(true);
-    Label5->setStyleSheet(QStringLiteral("background: black;"));
     auto lamp = [&](const char* file) {
         auto* p = new QLabel(client);
         p->setGeometry(twips(120, 720, 480, 480));
@@ -144,13 +157,16 @@ void Form1::buildControls()
     Picture1 = lamp("lamp-blue");
     Picture2 = lamp("lamp-green");
     Picture3 = lamp("lamp-red");
-    Label2 = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), "rgb(0, 255, 0)");
+    Label2 = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
     // Wide enough for "正在复读..." in a CJK font; it ends where the countdown begins.
-    Label1 = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), "rgb(0, 255, 0)");
-    Label10 = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), "rgb(255, 255, 0)");
-    Label6 = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), "rgb(0, 255, 0)");
-    Label3 = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), "rgb(0, 255, 0)");
-    Label7 = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), "rgb(0, 255, 0)");
+    Label1 = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), QColor(0, 255, 0));
+    Label10 = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), QColor(255, 255, 0));
+    Label6 = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
+    Label3 = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
+    Label7 = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
+    // The countdown reaches a pixel below the panel, where the window shows
+    // through; it changes once a day, so it stays transparent.
+    Label10->setAutoFillBackground(false);
     Label10->hide();
 
     // Alt with a letter presses these; they sit below the client area.

@@ -45,7 +45,7 @@ Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialo
     Timer3.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Engine::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Engine::Timer2_Timer);
-    connect(&Timer3, &QTimer::timeout, this, &Engine::Timer3_Timer);
+    connect(&Timer3, &RestingTimer::timeout, this, &Engine::Timer3_Timer);
     Timer3.start();
 }
 
@@ -240,6 +240,7 @@ void Engine::ToggleRepeatWave()
 {
     if (RepeatState == 1) {
         RepeatState = 2;
+        Timer3.setCanAct(true);
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatEntered);
         Timer1.start();
@@ -366,6 +367,7 @@ void Engine::ToggleRepeatStream()
         Timer3.start();
         SegmentEnd = double(m_stream.position());
         RepeatState = 2;
+        Timer3.setCanAct(true);
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatEntered);
     } else {
@@ -381,7 +383,12 @@ void Engine::ToggleRepeatStream()
 
 void Engine::Timer3_Timer()
 {
-    if (RepeatState == 2 && double(m_stream.position()) >= SegmentEnd)
+    // Outside the loop no tick can act until repeat is entered again, which wakes the timer.
+    if (RepeatState != 2) {
+        Timer3.setCanAct(false);
+        return;
+    }
+    if (double(m_stream.position()) >= SegmentEnd)
         m_stream.seek(qint64(SegmentStart));
 }
 

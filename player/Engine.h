@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RestingTimer.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -51,7 +53,8 @@ public:
     void Timer1_Timer();
     // Streaming position display and end of file (100 ms).
     void Timer2_Timer();
-    // The streaming repeat loop (20 ms; inert unless repeating).
+    // The streaming repeat loop (20 ms). It can act only while repeating:
+    // the timer keeps its on/off state, but rests outside the loop.
     void Timer3_Timer();
 
     // Opening a recording or a list starts over: no loop or display timer runs on.
@@ -66,7 +69,7 @@ public:
 
     QTimer Timer1;
     QTimer Timer2;
-    QTimer Timer3;
+    RestingTimer Timer3;
 
     // Button configurations after the operations.
     enum class Buttons { Play, ResumedPlay, RepeatEntered, RepeatResumed, Paused, Stopped };

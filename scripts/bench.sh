@@ -10,7 +10,8 @@
 #
 # The material is made once and kept; delete build/bench/material to remake it.
 # BENCH_ROUNDS (3) and BENCH_SECONDS (15) set how often and how long the CPU
-# and memory runs play. The logs of every run stay in build/bench/results.
+# and memory runs play; BENCH_IDLE_SECONDS (60) how long the idle window stays
+# open. The logs of every run stay in build/bench/results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/bench
@@ -19,6 +20,7 @@ results=$build/results
 bin=$build/bench
 rounds=${BENCH_ROUNDS:-3}
 long_s=${BENCH_SECONDS:-15}
+idle_s=${BENCH_IDLE_SECONDS:-60}
 short_s=2
 
 for tool in ffmpeg mpv xvfb-run; do
@@ -29,7 +31,7 @@ echo "== building (Release) in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loop_accuracy seek_latency mpv_seek_latency open_latency \
   playback_load position_accuracy process_usage stamped_exec window_startup repeat_latency \
-  window_playback >/dev/null
+  window_playback window_idle >/dev/null
 
 # White noise, a channel from each of two fixed seeds: every stretch of it is
 # unique, so each played sample can be located in the source.
@@ -259,6 +261,15 @@ whole_usage() { # player recording seconds -> the usage line of one run
   esac >>"$log" 2>&1 || true
   tail -1 "$log"
 }
+# Idle: the window shown, nothing opened. window_idle counts the CPU time
+# from a second after the first paint to the end itself, so that no start-up
+# is in the figure.
+idle=$results/idle.txt
+for round in $(seq "$rounds"); do
+  xvfb-run -a "$bin/process_usage" "$bin/window_idle" "$idle_s" >>"$idle" 2>>"$results/idle_errors.txt" || true
+done
+row "CPU per minute idle, window open" \
+  "$(values cpu_s_per_min "$idle" | spread 4) ($(values cpu_s_per_min "$idle" | wc -l) runs of $idle_s s)" "" "" "<= 0.05 s"
 for round in $(seq "$rounds"); do
   for p in ours mpv; do
     short=$(whole_usage $p "$material/long.mp3" $short_s)

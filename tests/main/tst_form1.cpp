@@ -13,6 +13,24 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
+
+// The events of one type that reach any object while it lives, by object
+// name (or class where it has none).
+struct EventCount : QObject {
+    explicit EventCount(QEvent::Type type) : m_type(type) { qApp->installEventFilter(this); }
+    ~EventCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            seen << (watched->objectName().isEmpty() ? watched->metaObject()->className() : watched->objectName());
+        return false;
+    }
+    QStringList seen;
+
+private:
+    QEvent::Type m_type;
+};
 
 // The main window under the offscreen platform: start-up, keys, focus, lamps, menus.
 class TestForm1 : public QObject {
@@ -73,6 +91,43 @@ private slots:
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(w.centralWidget()->size(), QSize(352, 88));
+    }
+
+    // Nothing opened, the window sleeps: no timer of the window, the engine or
+    // the players wakes it.
+    void idleWindowSleeps()
+    {
+        WindowRig rig;
+        QTest::qWait(200); // start-up's own one-off timers
+        EventCount timers(QEvent::Timer);
+        QTest::qWait(600);
+        QCOMPARE(timers.seen, QStringList());
+    }
+
+    // While playing, the time changes every tick and the bar's handle a pixel
+    // now and then: each repaints alone, without the panel and window under it.
+    void ticksRepaintOnlyWhatChanged()
+    {
+        WindowRig rig;
+        Form1& w = *rig.window;
+        w.setObjectName("Form1");
+        w.centralWidget()->setObjectName("client");
+        const std::pair<QWidget*, const char*> named[] = {{w.Label5, "Label5"}, {w.Label6, "Label6"}, {w.Label3, "Label3"},
+                                                          {w.Label7, "Label7"}, {w.Slider1, "Slider1"}};
+        for (auto [widget, name] : named)
+            widget->setObjectName(name);
+        w.setSliderValue(500);
+        QTest::qWait(100);
+        EventCount paints(QEvent::Paint);
+        w.setPositionText("00:12.3");
+        w.setSliderValue(501); // less than a pixel
+        QTest::qWait(100);
+        QCOMPARE(paints.seen, QStringList{"Label6"});
+        paints.seen.clear();
+        w.setSliderValue(600);
+        QTest::qWait(100);
+        QVERIFY2(paints.seen.contains("Slider1"), qPrintable(paints.seen.join(' ')));
+        QVERIFY2(!paints.seen.contains("Label5") && !paints.seen.contains("Label6"), qPrintable(paints.seen.join(' ')));
     }
 
     // Right after start-up only open and exit respond; space presses open.

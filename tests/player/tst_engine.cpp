@@ -239,7 +239,7 @@ private slots:
         QVERIFY(!wave.engine.Timer1.isActive());
 
         Rig stream(2);
-        QVERIFY(stream.engine.Timer3.isActive()); // ticks from start-up on
+        QVERIFY(stream.engine.Timer3.isActive()); // on from start-up (resting until repeat)
         stream.run("start");
         QVERIFY(stream.engine.Timer2.isActive() && !stream.engine.Timer3.isActive());
         stream.run("pos=3000 space");
@@ -248,6 +248,32 @@ private slots:
         QVERIFY(!stream.engine.Timer3.isActive());
         stream.run("stop");
         QVERIFY(!stream.engine.Timer2.isActive());
+    }
+
+    // The streaming loop's timer keeps the on/off state the operations give
+    // it, but ticks only while a tick can act, in repeat; there its real
+    // ticks jump back at the mark, also after a pause and continue.
+    void loopTimerTicksOnlyInRepeat()
+    {
+        Rig rig(2);
+        QVERIFY(rig.engine.Timer3.isActive() && !rig.engine.Timer3.isTicking());
+        rig.run("start pos=10000 space");
+        QVERIFY(rig.engine.Timer3.isTicking());
+        rig.stream.take();
+        rig.run("pos=10020");
+        QTRY_VERIFY(rig.stream.log.contains("seek=1"));
+        rig.run("pos=5000 pause continue");
+        rig.stream.take();
+        rig.run("pos=10020");
+        QTRY_VERIFY(rig.stream.log.contains("seek=1"));
+        // A skip leaves repeat with the timer on: it rests after one tick.
+        rig.run("pos=45000 back");
+        QTRY_VERIFY(!rig.engine.Timer3.isTicking());
+        QVERIFY(rig.engine.Timer3.isActive());
+        rig.run("pos=20000 space"); // repeat again: it wakes
+        QVERIFY(rig.engine.Timer3.isTicking());
+        rig.run("space");
+        QVERIFY(!rig.engine.Timer3.isActive() && !rig.engine.Timer3.isTicking());
     }
 
     // The wave side at the end of a single file: only the slider and the time change.
