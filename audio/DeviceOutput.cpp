@@ -194,6 +194,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     const size_t ringBytes = size_t(qint64(format.sampleRate) * kRingMs / 1000 * format.bytesPerFrame());
     m_ring.assign(ringBytes, 0);
     m_ringHead = m_ringFill = 0;
+    m_writtenSinceDrop = 0;
     m_ranDry = false;
     m_lastServerFrames = 0;
     return true;
@@ -268,6 +269,7 @@ qint64 DeviceOutput::write(const char* data, qint64 bytes)
     }
     if (take > 0)
         m_ranDry = false;
+    m_writtenSinceDrop += qint64(take) / bpf;
     pump();
     return qint64(take);
 }
@@ -332,21 +334,26 @@ qint64 DeviceOutput::queuedFrames()
     Lock lock(m_mainloop);
     if (!streamReady())
         return 0;
-    return qint64(m_ringFill) / m_format.bytesPerFrame() + serverQueuedFrames();
+    // Nothing written before the last flush is queued any more, whatever
+    // figures from before it the server's answer still reflects.
+    return std::min(m_writtenSinceDrop, qint64(m_ringFill) / m_format.bytesPerFrame() + serverQueuedFrames());
 }
 
 void DeviceOutput::drop()
 {
     Lock lock(m_mainloop);
+    const bool holdsSound = m_writtenSinceDrop > 0;
     m_ringHead = m_ringFill = 0;
+    m_writtenSinceDrop = 0;
     m_ranDry = false;
     m_startedAt = {};
-    if (!streamReady())
-        return;
-    await(pa_stream_flush(m_stream, nullptr, nullptr));
-    // The flush leaves the write index unknown until the next timing update: ask for it now.
-    await(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
     m_lastServerFrames = 0;
+    // Every server round trip can cost tens of ms on a busy machine, and the
+    // wave loop drops twice per pass (close, then play): skip the second.
+    // The figures stay stale until the library's next timing update; the
+    // count of frames written since keeps them from mattering.
+    if (holdsSound && streamReady())
+        await(pa_stream_flush(m_stream, nullptr, nullptr));
 }
 
 void DeviceOutput::setCorked(bool corked)
@@ -357,9 +364,11 @@ void DeviceOutput::setCorked(bool corked)
     m_corked = corked;
     m_startedAt = {};
     await(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
-    // A cork may take back what the sink held (on sinks that can rewind): ask where it now stands.
-    await(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
-    if (!corked)
+    // A cork may take back what the sink held (on sinks that can rewind):
+    // ask where it now stands, which is where the paused position reads.
+    if (corked)
+        await(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+    else
         pump();
 }
 

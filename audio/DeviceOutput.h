@@ -72,6 +72,7 @@ private:
     std::vector<char> m_ring;
     size_t m_ringHead = 0;
     size_t m_ringFill = 0;
+    qint64 m_writtenSinceDrop = 0; // frames
 
     // Once the stream has run dry, only what the sink still holds is left
     // to hear; the server's latency figure would keep counting the sink's

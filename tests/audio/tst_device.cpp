@@ -1,175 +1,207 @@
 #include "DeviceOutput.h"
 #include "Fixtures.h"
+#include "HeardRuns.h"
+#include "SoundServer.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The real sound device: a private PulseAudio server with a null sink, whose
-// monitor records what the program plays.
+// The real sound device against a private sound server. The pipe sink
+// records what a listener hears, bit for bit and from each stream's first
+// sample; white noise makes every heard stretch name its place.
 class TestDevice : public QObject {
     Q_OBJECT
 
+    static constexpr int kRate = 44100;
+    static constexpr AudioFormat kFormat{kRate, 2};
+    SoundServer m_server;
     QTemporaryDir m_dir;
-    QProcess m_silence;  // keeps the sink busy: the monitor drops the start of a stream on an idle sink
-    QProcess m_recorder;
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    std::vector<qint16> m_noise;
+    QString noise() const { return m_dir.filePath("noise.wav"); }
 
-    void startRecording()
+    std::vector<HeardRuns::Run> heardSince(qint64 frame) const
     {
-        QFile::remove(path("heard.raw"));
-        m_recorder.setStandardOutputFile(path("heard.raw"));
-        m_recorder.start("parec", {"--device=nullsink.monitor", "--raw", "--format=s16le", "--rate=44100",
-                                   "--channels=2", "--latency-msec=20"});
-        QVERIFY(m_recorder.waitForStarted());
-        // Recording has begun once the first sound arrives.
-        QTRY_VERIFY(QFileInfo(path("heard.raw")).size() > 8820);
+        std::vector<HeardRuns::Run> sound;
+        for (const HeardRuns::Run& run : HeardRuns::locate(m_server.samples(frame), m_noise, 2))
+            if (run.sourceFrame != HeardRuns::Silence)
+                sound.push_back(run);
+        return sound;
     }
+    static qint64 ms(qint64 frames) { return frames * 1000 / kRate; }
 
-    std::vector<qint16> stopRecording()
+    // The sink inputs the server has: one a stream.
+    static QStringList sinkInputs()
     {
-        QTest::qWait(400);
-        m_recorder.terminate();
-        m_recorder.waitForFinished();
-        QFile file(path("heard.raw"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        std::vector<qint16> samples(size_t(bytes.size() / 2));
-        memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-        return samples;
-    }
-
-    // The monitor loses what the sink rewinds when a stream starts or is
-    // flushed (up to ~20 ms; pacat's own streams lose the same), so a heard
-    // run may begin this much after the frame that was played first.
-    static constexpr int kMonitorLoss = 44100 * 30 / 1000;
-
-    // The first heard frame at or after `from` that was played within
-    // kMonitorLoss frames after frame `value`; -1 if none. `*frame` is the
-    // frame it was. Silent frames never count, though frame 0 is one.
-    static qint64 findNear(const std::vector<qint16>& s, qint64 value, qint64 from, qint64* frame)
-    {
-        for (qint64 i = from; i < qint64(s.size()) / 2; ++i) {
-            const qint16 left = s[size_t(i * 2)];
-            const qint64 offset = quint16(left - value);
-            if (left != 0 && s[size_t(i * 2 + 1)] == qint16(-left) && offset <= kMonitorLoss) {
-                *frame = value + offset;
-                return i;
-            }
-        }
-        return -1;
+        QProcess pactl;
+        pactl.start("pactl", {"list", "short", "sink-inputs"});
+        pactl.waitForFinished(5000);
+        QStringList ids;
+        for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            ids << line.section('\t', 0, 0);
+        return ids;
     }
 
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+        if (!SoundServer::installed())
             QSKIP("PulseAudio is not installed");
         QVERIFY(m_dir.isValid());
-        for (const char* sub : {"run", "state", "home"})
-            QVERIFY(QDir(m_dir.path()).mkpath(sub));
-        qputenv("PULSE_RUNTIME_PATH", path("run").toUtf8());
-        qputenv("PULSE_STATE_PATH", path("state").toUtf8());
-        qputenv("HOME", path("home").toUtf8());
-        qputenv("PULSE_SERVER", ("unix:" + path("run/native")).toUtf8());
-        QProcess daemon;
-        daemon.start("pulseaudio", {"-D", "--exit-idle-time=-1", "--system=false", "-n",
-                                    "--load=module-null-sink sink_name=nullsink",
-                                    "--load=module-native-protocol-unix"});
-        QVERIFY(daemon.waitForFinished(20000));
-        QTRY_VERIFY(QFile::exists(path("run/native")));
-        m_silence.setStandardInputFile("/dev/zero");
-        m_silence.start("pacat", {"--raw", "--format=s16le", "--rate=44100", "--channels=2"});
-        QVERIFY(m_silence.waitForStarted());
-        QVERIFY(Fixtures::writeWav(path("count2s.wav"), 44100, 2, Fixtures::counting(88200)));
+        m_noise = Fixtures::whiteNoise(kRate * 3, 2, 5);
+        QVERIFY(Fixtures::writeWav(noise(), kRate, 2, m_noise));
     }
 
-    void cleanupTestCase()
+    void init()
     {
-        m_silence.kill();
-        m_silence.waitForFinished();
-        QProcess::execute("pulseaudio", {"--kill"});
+        QString error;
+        QVERIFY2(m_server.start(SoundServer::Sink::Pipe, kRate, 2, &error), qPrintable(error));
     }
 
-    // A stretch played through the device reaches the speaker whole and stops at its end.
-    void rangeReachesTheDevice()
+    void cleanup() { m_server.stop(); }
+
+    // A stretch reaches the listener whole from its first sample, stops at
+    // its end, and a restart of it (the repeat loop) keeps the one stream.
+    void stretchIsHeardWholeOnOneStream()
     {
         WaveDevice device(std::make_unique<DeviceOutput>());
         QSignalSpy unavailable(&device, &WaveDevice::soundUnavailable);
-        startRecording();
-        device.setFileName(path("count2s.wav"));
-        device.Command("Open");
-        device.setFrom(500);
-        device.setTo(1500);
-        device.Command("play");
-        QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1500), 3000);
-        const auto heard = stopRecording();
+        const qint64 from = m_server.frames();
+        QStringList streams;
+        for (int pass = 0; pass < 3; ++pass) {
+            device.Command("close");
+            device.setFileName(noise());
+            device.Command("Open");
+            device.setFrom(500);
+            device.setTo(1500);
+            device.Command("play");
+            QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1500), 3000);
+            streams << sinkInputs();
+        }
+        QTest::qWait(100);
         QCOMPARE(unavailable.count(), 0);
-        qint64 first = 0;
-        const qint64 start = findNear(heard, 22050, 0, &first);
-        QVERIFY(start >= 0);
-        // Every frame up to the last of the stretch, and then silence.
-        QVERIFY(Fixtures::countsUp(heard, start, 66150 - first, first));
-        const qint64 after = start + 66150 - first;
-        for (qint64 i = after; i < qint64(heard.size()) / 2; ++i)
-            QCOMPARE(heard[size_t(i * 2)], qint16(0));
+        const auto heard = heardSince(from);
+        QCOMPARE(heard.size(), size_t(3));
+        for (const HeardRuns::Run& run : heard) {
+            QCOMPARE(run.sourceFrame, kFormat.frameOf(500));
+            QCOMPARE(run.frames, kFormat.frameOf(1500) - kFormat.frameOf(500));
+        }
+        QCOMPARE(streams.size(), 3);
+        QVERIFY(streams[0] == streams[1] && streams[1] == streams[2]);
     }
 
-    // A seek drops what the device still holds: after the jump the old place
-    // is not heard again, and the jump is heard where the position said.
-    void seekDropsQueuedSound()
+    // A seek: the old place stops, the target follows from its first sample,
+    // and the position read at the seek is what the listener heard then.
+    void seekIsHeardWhereThePositionSaid()
     {
         StreamPlayer player(std::make_unique<DeviceOutput>());
-        startRecording();
-        player.setSource(path("count2s.wav"));
+        const qint64 from = m_server.frames();
+        player.setSource(noise());
         player.play();
         QTRY_VERIFY(player.position() > 400);
+        const qint64 heardFrame = m_server.frameHeardNow();
         const qint64 at = player.position();
         player.seek(1500);
-        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 3000);
-        const auto heard = stopRecording();
-        qint64 first = 0;
-        const qint64 start = findNear(heard, 0, 0, &first);
-        QVERIFY(start >= 0);
-        qint64 jump = start + 1;
-        while (jump < qint64(heard.size()) / 2
-               && Fixtures::countOf(heard, jump) == quint16(Fixtures::countOf(heard, jump - 1) + 1))
-            ++jump;
-        const qint64 heardUpTo = first + (jump - 1 - start);
-        // Right after the jump comes the target, and the rest of the file to its end.
-        qint64 target = 0;
-        const qint64 resumed = findNear(heard, 66150, jump, &target);
-        QVERIFY(resumed >= 0 && resumed - jump < 2 * kMonitorLoss);
-        QVERIFY(Fixtures::countsUp(heard, resumed, 88200 - target, target));
-        // The listener heard the jump where the position said it was.
-        qInfo() << "position at seek" << at << "ms, heard up to" << heardUpTo * 1000 / 44100 << "ms";
-        QVERIFY(qAbs(heardUpTo * 1000 / 44100 - at) <= 40);
+        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 3000); // played to the end
+        const auto heard = heardSince(from);
+        QCOMPARE(heard.size(), size_t(2));
+        QCOMPARE(heard[0].sourceFrame, qint64(0));
+        QCOMPARE(heard[1].sourceFrame, kFormat.frameOf(1500));
+        QCOMPARE(heard[1].sourceFrame + heard[1].frames, qint64(m_noise.size() / 2));
+        const qint64 heardAtSeek = HeardRuns::sourceFrameAt(heard, heardFrame - from);
+        qInfo("position at the seek %lld ms, heard then %lld ms", at, ms(heardAtSeek));
+        QVERIFY(qAbs(at - ms(heardAtSeek)) <= 10);
     }
 
-    // The device going away while playing: said once, and playing goes on silently.
-    void deviceLostWhilePlaying()
+    // Right after a seek the server still answers with figures from before
+    // its flush: the position must never read before the target (a 0 there
+    // would end the clip for the engine) nor run ahead of the clock.
+    void positionRightAfterSeeks()
+    {
+        StreamPlayer player(std::make_unique<DeviceOutput>());
+        player.setSource(noise());
+        player.play();
+        QTRY_VERIFY(player.position() > 200);
+        for (int seek = 0; seek < 40; ++seek) {
+            const qint64 target = seek % 2 ? 2000 : 600;
+            player.seek(target);
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < 15 + seek % 5 * 10) {
+                const qint64 at = player.position();
+                QVERIFY2(at >= target && at <= target + since.elapsed() + 5,
+                         qPrintable(QString("%1 ms, %2 ms after a seek to %3").arg(at).arg(since.elapsed()).arg(target)));
+                QTest::qWait(1);
+            }
+        }
+    }
+
+    // A pause corks the stream: nothing is lost or heard twice, and the
+    // position while paused is where the sound goes on.
+    void pauseGoesOnWhereItStopped()
+    {
+        StreamPlayer player(std::make_unique<DeviceOutput>());
+        const qint64 from = m_server.frames();
+        player.setSource(noise());
+        player.play();
+        QTRY_VERIFY(player.position() > 700);
+        player.pause();
+        QTest::qWait(300);
+        const qint64 paused = player.position();
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 4000);
+        const auto heard = heardSince(from);
+        QCOMPARE(heard.size(), size_t(2));
+        QCOMPARE(heard[0].sourceFrame, qint64(0));
+        QCOMPARE(heard[1].sourceFrame, heard[0].frames); // on from the very next frame
+        QVERIFY(qAbs(paused - ms(heard[1].sourceFrame)) <= 1);
+    }
+
+    // The server going away while playing: said once, and playing goes on silently.
+    void serverGoneWhilePlaying()
     {
         StreamPlayer player(std::make_unique<DeviceOutput>());
         QSignalSpy unavailable(&player, &StreamPlayer::soundUnavailable);
-        player.setSource(path("count2s.wav"));
+        player.setSource(noise());
         player.play();
         QTRY_VERIFY(player.position() > 300);
-        m_silence.kill();
-        m_silence.waitForFinished();
-        QProcess::execute("pulseaudio", {"--kill"});
+        QVERIFY(m_server.kill());
         QTRY_COMPARE_WITH_TIMEOUT(unavailable.count(), 1, 3000);
         const qint64 after = player.position();
         QTRY_VERIFY(player.position() > after + 200 || player.position() == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 3000); // played on to the end
+        QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 4000); // played on to the end
         QCOMPARE(unavailable.count(), 1);
+    }
+
+    // A null sink with nothing else playing works in blocks of up to 2 s:
+    // the wave loop closing, reopening and playing a stretch many times in
+    // a row there must neither crash nor lose its place.
+    void manyPassesOnAnIdleNullSink()
+    {
+        m_server.stop();
+        QString error;
+        QVERIFY2(m_server.start(SoundServer::Sink::Null, kRate, 2, &error), qPrintable(error));
+        WaveDevice device(std::make_unique<DeviceOutput>());
+        QSignalSpy unavailable(&device, &WaveDevice::soundUnavailable);
+        for (int pass = 0; pass < 40; ++pass) {
+            device.Command("close");
+            device.setFileName(noise());
+            device.Command("Open");
+            device.setFrom(1000);
+            device.setTo(1000 + 20 + pass % 7 * 15);
+            device.Command("play");
+            // Every few passes wait for the end of the stretch; otherwise cut it short.
+            if (pass % 4 == 0)
+                QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000 + 20 + pass % 7 * 15), 5000);
+            else
+                QTest::qWait(pass % 3 * 7);
+        }
+        device.Command("close");
+        QCOMPARE(unavailable.count(), 0);
     }
 };
 

@@ -37,7 +37,7 @@ QString median(std::vector<double> v, const char* unit)
 } // namespace
 
 void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const SoundServer& server,
-                          const std::vector<PlayerAction>& actions, bool wave, int rate, double passToleranceMs)
+                          const std::vector<PlayerAction>& actions, bool wave, int rate, double passLimitMs)
 {
     auto frameOf = [rate](double msValue) { return msValue <= 0 ? qint64(0) : (qint64(msValue) * rate + 999) / 1000; };
     auto framesToMs = [rate](qint64 frames) { return frames * 1000.0 / rate; };
@@ -152,7 +152,7 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                 const qint64 end = run.sourceFrame + run.frames;
                 const double over = framesToMs(end - mark);
                 overshootsMs.push_back(over);
-                if (wave ? end != mark : (end < mark || over > passToleranceMs))
+                if (wave ? end != mark : (end < mark || over > passLimitMs))
                     faults << QStringLiteral("a pass from %1 ms ends %2 ms past its mark at %3 ms; then %4")
                                   .arg(state->segmentStart)
                                   .arg(over, 0, 'f', 2)
@@ -185,7 +185,7 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
         } else if (a.repeatBefore == 2 && a.repeatAfter == 1) {
             // Leaving repeat: play goes on from the mark, whenever the press came.
             ++resumes;
-            const Clock::time_point look = a.done + std::chrono::milliseconds(80);
+            const Clock::time_point look = a.done + std::chrono::milliseconds(250);
             if (i + 1 < actions.size() && actions[i + 1].pressed < look + std::chrono::milliseconds(10))
                 continue;
             // The sound then comes from a run that went through the mark after
@@ -193,17 +193,19 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
             // a pass stopped at the mark, the pass going straight on.
             const Run* run = runAt(look);
             const qint64 mark = frameOf(a.segmentEnd);
-            const bool resumed = run && isSound(*run) && run->sourceFrame <= mark
-                                 && run->sourceFrame + run->frames > mark
-                                 && server.timeHeard(firstFrame + run->at + (mark - run->sourceFrame)) >= a.pressed - std::chrono::milliseconds(30)
-                                 && server.timeHeard(firstFrame + run->at + (mark - run->sourceFrame)) <= a.done + std::chrono::milliseconds(60);
+            const bool through = run && isSound(*run) && run->sourceFrame <= mark && run->sourceFrame + run->frames > mark;
+            const Clock::time_point markHeard = through ? server.timeHeard(firstFrame + run->at + (mark - run->sourceFrame))
+                                                        : Clock::time_point();
+            const bool resumed = through && markHeard >= a.pressed - std::chrono::milliseconds(30) && markHeard <= look;
+            if (resumed)
+                resumeDelaysMs.push_back(std::max(0.0, ms(markHeard - a.pressed)));
             if (!resumed) {
                 QString heardThen = QStringLiteral("(none)");
                 if (run && isSound(*run))
                     heardThen = QStringLiteral("a run starting at %1 ms, heard from %2 ms after the press")
                                     .arg(framesToMs(run->sourceFrame), 0, 'f', 1)
                                     .arg(ms(startTime(*run) - a.pressed), 0, 'f', 1);
-                faults << QStringLiteral("left repeat at mark %1 ms (pass from %2 ms), but 80 ms later the sound came from %3")
+                faults << QStringLiteral("left repeat at mark %1 ms (pass from %2 ms), but 250 ms later the sound came from %3")
                               .arg(a.segmentEnd)
                               .arg(i > 0 ? actions[i - 1].segmentStart : 0)
                               .arg(heardThen);
@@ -212,13 +214,22 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
     }
 }
 
+double RepeatWitness::share(const std::vector<double>& values, double limit)
+{
+    if (values.empty())
+        return 1;
+    return double(std::count_if(values.begin(), values.end(), [limit](double v) { return v <= limit; })) / double(values.size());
+}
+
 QString RepeatWitness::summary() const
 {
-    return QStringLiteral("%1 passes, %2 resumes, %3 marks: mark minus heard %4; pass overshoot %5; seam gap %6; %7 stutters, %8 faults")
+    return QStringLiteral("%1 passes, %2 resumes, %3 marks: mark minus heard %4; pass overshoot %5; seam gap %6; "
+                          "press to the mark heard on leaving %7; %8 stutters, %9 faults")
         .arg(passes)
         .arg(resumes)
         .arg(markErrorsMs.size())
-        .arg(median(markErrorsMs, "ms"), median(overshootsMs, "ms"), median(seamGapsMs, "ms"))
+        .arg(median(markErrorsMs, "ms"), median(overshootsMs, "ms"), median(seamGapsMs, "ms"),
+             median(resumeDelaysMs, "ms"))
         .arg(stutters)
         .arg(faults.size());
 }

@@ -29,14 +29,18 @@ struct RepeatWitness {
     std::vector<double> markErrorsMs;  // the mark minus the sample heard at the press
     std::vector<double> overshootsMs;  // how far past SegmentEnd a pass ran
     std::vector<double> seamGapsMs;    // silence between the end of a pass and the next
+    std::vector<double> resumeDelaysMs; // from a press that leaves repeat to the mark heard
     int passes = 0;
     int resumes = 0;
     int stutters = 0;
 
     // `runs` locate the sink's recording from its frame `firstFrame` on in
     // the recording played; `wave` tells the wave side (passes end exactly at
-    // the mark) from the streaming side (within `passToleranceMs` past it).
+    // the mark) from the streaming side (at or past it: a pass that runs
+    // more than `passLimitMs` past it is a fault; the figures tell the rest).
     void check(const std::vector<HeardRuns::Run>& runs, qint64 firstFrame, const SoundServer& server,
-               const std::vector<PlayerAction>& actions, bool wave, int rate, double passToleranceMs);
+               const std::vector<PlayerAction>& actions, bool wave, int rate, double passLimitMs);
     QString summary() const;
+    // The share of `values` at or below `limit`.
+    static double share(const std::vector<double>& values, double limit);
 };

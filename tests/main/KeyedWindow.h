@@ -1,0 +1,81 @@
+#pragma once
+
+#include "DeviceOutput.h"
+#include "RepeatWitness.h"
+#include "WindowRig.h"
+
+#include <QPushButton>
+
+#include <chrono>
+
+// The main window on the real sound device, driven by keys, with a log of
+// every command it ran and the engine's fields after it, for RepeatWitness.
+struct KeyedWindow {
+    using Clock = SoundServer::Clock;
+
+    WindowRig rig{CaptureOutput::AsFastAsFed, [] { return std::make_unique<DeviceOutput>(); }};
+    Form1& window = *rig.window;
+    Engine& engine = rig.engine();
+    std::vector<PlayerAction> actions;
+    Clock::time_point pressed = Clock::now();
+    int repeatBefore = 0;
+
+    KeyedWindow()
+    {
+        // Every button, and the accelerator that stands for it, logs what it ran.
+        const QList<QPair<QPushButton*, int>> buttons = {
+            {window.Command1, 1},  {window.Command3, 3},  {window.Command4, 4},  {window.Command6, 6},
+            {window.Command7, 7},  {window.Command8, 8},  {window.Command9, 9},  {window.Command10, 10},
+            {window.Command11, 1}, {window.Command14, 4}, {window.Command16, 6}, {window.Command17, 7},
+            {window.Command18, 8}, {window.Command19, 9}, {window.Command20, 10}};
+        for (const auto& [button, command] : buttons) {
+            QObject::connect(button, &QPushButton::pressed, button, [this] {
+                pressed = Clock::now();
+                repeatBefore = engine.RepeatState;
+            });
+            QObject::connect(button, &QPushButton::clicked, button, [this, c = command] { record(c); });
+        }
+    }
+
+    // Opens a recording the way a learner does first: space right after start-up.
+    void open(const QString& path)
+    {
+        rig.dialogs.openAnswers << path;
+        rig.key(Qt::Key_Space);
+        actions.push_back({Clock::now(), Clock::now(), 1, 0, engine.RepeatState, engine.SegmentStart,
+                           engine.SegmentEnd, engine.PausePos});
+    }
+
+    qint64 position() const
+    {
+        return engine.PlayerKind == 1 ? window.MMControl1->Position() : window.RealAudio1->position();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        pressed = Clock::now();
+        repeatBefore = engine.RepeatState;
+        rig.key(key, modifiers);
+        if (modifiers & Qt::AltModifier) // the access key clicks its button a moment later
+            QTest::qWait(130);
+    }
+
+    // Waits until `condition` holds, polling every millisecond; false after `limitMs`.
+    template <typename Condition> bool waitFor(Condition condition, int limitMs)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(limitMs);
+        while (!condition()) {
+            if (Clock::now() > until)
+                return false;
+            QTest::qWait(1);
+        }
+        return true;
+    }
+
+private:
+    void record(int command)
+    {
+        actions.push_back({pressed, Clock::now(), command, repeatBefore, engine.RepeatState, engine.SegmentStart,
+                           engine.SegmentEnd, engine.PausePos});
+    }
+};
