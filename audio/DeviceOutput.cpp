@@ -6,8 +6,11 @@
 #include <cstring>
 
 namespace {
-// The server's own buffer for the stream: small, so that a flush or a cork
-// takes effect at once and the position the server reports stays close.
+// The server's buffer for the stream. A flush empties it and a cork holds
+// it, so its size is never heard; what it buys is slack: on a busy machine a
+// request from the server was seen answered 130 to 300 ms late, and with
+// tens of ms here that was heard as silence. With early requests the sink
+// itself holds only about one request, which is what a flush cannot take back.
 constexpr pa_usec_t kTargetLatencyUs = 500000;
 constexpr pa_usec_t kMinimumRequestUs = 20000;
 // A flushed stream starts sounding as soon as this much has arrived.

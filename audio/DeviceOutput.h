@@ -22,8 +22,8 @@ struct pa_threaded_mainloop;
 // The audio thread writes into a small ring here; the server takes from the
 // ring whenever it asks for sound (the stream's write callback, on the
 // library's own thread), so a late feed never starves the device. What is
-// queued is the ring plus what the server says lies between the stream's
-// write index and the sample being heard now.
+// queued is the ring plus what lies between the stream's write index and
+// the sample being heard now, worked out from the server's timing figures.
 class DeviceOutput : public AudioOutput {
 public:
     DeviceOutput();
