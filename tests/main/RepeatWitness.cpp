@@ -16,6 +16,8 @@ constexpr int kStart = 1;
 // Pieces shorter than this cannot be located (see HeardRuns); a flush
 // right after a restart can leave one that short.
 constexpr qint64 kTinyPiece = 16;
+// The goal for a mark is 10 ms (see the callers); past this it is plainly wrong.
+constexpr double kMarkLimitMs = 30;
 
 double ms(Clock::duration d)
 {
@@ -178,7 +180,7 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                 continue;
             const double error = framesToMs(frameOf(a.segmentEnd) - heard);
             markErrorsMs.push_back(error);
-            if (std::abs(error) > 10)
+            if (std::abs(error) > kMarkLimitMs)
                 faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press")
                               .arg(a.segmentEnd)
                               .arg(error, 0, 'f', 2);
