@@ -180,6 +180,20 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                 continue;
             const double error = framesToMs(frameOf(a.segmentEnd) - heard);
             markErrorsMs.push_back(error);
+            // The streaming side plays on until its loop tick sees the mark: the run
+            // heard at the press is the first pass, and it ends past the mark too.
+            const Run* playing = runAt(a.pressed);
+            if (!wave && playing && isSound(*playing)) {
+                const double over = framesToMs(playing->sourceFrame + playing->frames - frameOf(a.segmentEnd));
+                const PlayerAction* next = i + 1 < actions.size() ? &actions[i + 1] : nullptr;
+                if (!next || next->pressed > endTime(*playing) + std::chrono::milliseconds(60)) {
+                    firstOvershootsMs.push_back(over);
+                    if (over > passLimitMs || over < 0)
+                        faults << QStringLiteral("the first pass to the mark at %1 ms ends %2 ms past it")
+                                      .arg(a.segmentEnd)
+                                      .arg(over, 0, 'f', 2);
+                }
+            }
             if (std::abs(error) > kMarkLimitMs)
                 faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press")
                               .arg(a.segmentEnd)
@@ -225,13 +239,13 @@ double RepeatWitness::share(const std::vector<double>& values, double limit)
 
 QString RepeatWitness::summary() const
 {
-    return QStringLiteral("%1 passes, %2 resumes, %3 marks: mark minus heard %4; pass overshoot %5; seam gap %6; "
-                          "press to the mark heard on leaving %7; %8 stutters, %9 faults")
+    return QStringLiteral("%1 passes, %2 resumes, %3 marks: mark minus heard %4; pass overshoot %5 (first passes %6); "
+                          "seam gap %7; press to the mark heard on leaving %8; %9 stutters, %10 faults")
         .arg(passes)
         .arg(resumes)
         .arg(markErrorsMs.size())
-        .arg(median(markErrorsMs, "ms"), median(overshootsMs, "ms"), median(seamGapsMs, "ms"),
-             median(resumeDelaysMs, "ms"))
+        .arg(median(markErrorsMs, "ms"), median(overshootsMs, "ms"), median(firstOvershootsMs, "ms"),
+             median(seamGapsMs, "ms"), median(resumeDelaysMs, "ms"))
         .arg(stutters)
         .arg(faults.size());
 }

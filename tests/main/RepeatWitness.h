@@ -28,6 +28,7 @@ struct RepeatWitness {
     QStringList faults;
     std::vector<double> markErrorsMs;  // the mark minus the sample heard at the press
     std::vector<double> overshootsMs;  // how far past SegmentEnd a pass ran
+    std::vector<double> firstOvershootsMs; // the same for the play going on after entering repeat
     std::vector<double> seamGapsMs;    // silence between the end of a pass and the next
     std::vector<double> resumeDelaysMs; // from a press that leaves repeat to the mark heard
     int passes = 0;
