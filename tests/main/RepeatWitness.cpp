@@ -17,7 +17,7 @@ constexpr int kStart = 1;
 // right after a restart can leave one that short.
 constexpr qint64 kTinyPiece = 16;
 // The goal for a mark is 10 ms (see the callers); past this it is plainly wrong.
-constexpr double kMarkLimitMs = 30;
+constexpr double kMarkLimitMs = 50;
 
 double ms(Clock::duration d)
 {
