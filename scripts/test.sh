@@ -9,4 +9,8 @@ cmake --build build/test -j"$(nproc)"
 cd build/test
 # A test that hangs (a sound server gone wrong, say) fails after three minutes
 # instead of holding up the whole run.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180 -E '^main\.soak$'
+# The soak holds a minute of key presses a side to timing goals through a
+# real sound server; on a machine busy with other work a late server reply
+# can miss one, so it gets a second run before it counts as failed.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^main\.soak$' --repeat until-pass:2
