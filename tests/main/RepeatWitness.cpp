@@ -71,10 +71,13 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
     };
     // The latest actions done by `t` (the last, and the one before it if it
     // came within `windowMs`): the state a jump heard at `t` may come from.
+    // A command's sound can start before the window has logged it (the
+    // audio thread is quicker than a busy window thread): an action counts
+    // from its press on.
     auto statesAt = [&](Clock::time_point t, double windowMs) {
         std::vector<const PlayerAction*> found;
         for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-            if (it->done > t)
+            if (it->pressed > t)
                 continue;
             found.push_back(&*it);
             if (found.size() == 2 || ms(t - it->done) > windowMs)
