@@ -156,17 +156,17 @@ bool DeviceOutput::start(const AudioFormat& format, QString* error)
 
 bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
 {
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = uint32_t(format.sampleRate);
-    spec.channels = uint8_t(format.channels);
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = uint32_t(format.sampleRate);
+    sampleSpec.channels = uint8_t(format.channels);
     pa_channel_map map;
-    if (!pa_sample_spec_valid(&spec) || !pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) {
+    if (!pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT)) {
         *error = QStringLiteral("声音设备不支持这种声音格式");
         return false;
     }
     m_format = format;
-    m_stream = pa_stream_new(m_context, kAppName, &spec, &map);
+    m_stream = pa_stream_new(m_context, kAppName, &sampleSpec, &map);
     if (!m_stream) {
         *error = QStringLiteral("无法打开声音设备");
         return false;
@@ -178,9 +178,9 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
 
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &spec));
-    attr.prebuf = uint32_t(pa_usec_to_bytes(kPrebufferUs, &spec));
-    attr.minreq = uint32_t(pa_usec_to_bytes(kMinimumRequestUs, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &sampleSpec));
+    attr.prebuf = uint32_t(pa_usec_to_bytes(kPrebufferUs, &sampleSpec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(kMinimumRequestUs, &sampleSpec));
     attr.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) >= 0) {
