@@ -6,12 +6,14 @@
 # under Xvfb). Needs ffmpeg, mpv and xvfb-run; no sound card: every player
 # runs against an output that plays nowhere. With pulseaudio and pacat the
 # whole program plays through its real sound device code into a private
-# PulseAudio server's null sink; without them, through the clock output.
+# PulseAudio server's pipe sink, whose FIFO is drained (or, for the repeat,
+# recorded and held against the source); without them, through the clock output.
 #
 # The material is made once and kept; delete build/bench/material to remake it.
 # BENCH_ROUNDS (3) and BENCH_SECONDS (15) set how often and how long the CPU
 # and memory runs play; BENCH_IDLE_SECONDS (60) how long the idle window stays
-# open. The logs of every run stay in build/bench/results.
+# open; BENCH_PRESSES (10) how often each player is pressed into its loop and
+# out again while a listener's recording is kept. The logs of every run stay in build/bench/results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/bench
@@ -31,7 +33,7 @@ echo "== building (Release) in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loop_accuracy seek_latency mpv_seek_latency open_latency \
   playback_load position_accuracy process_usage stamped_exec window_startup repeat_latency \
-  window_playback window_idle >/dev/null
+  window_playback window_idle device_repeat >/dev/null
 
 # White noise, a channel from each of two fixed seeds: every stretch of it is
 # unique, so each played sample can be located in the source.
@@ -192,10 +194,10 @@ row "**whole program**" "" "" "" ""
 scratch=$(mktemp -d)
 export XDG_RUNTIME_DIR=$scratch/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pulse_pid="" keeper_pid=""
+pulse_pid="" drain_pid=""
 cleanup() {
-  [ -z "$keeper_pid" ] || { kill "$keeper_pid" 2>/dev/null; wait "$keeper_pid" 2>/dev/null; } || true
   [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  [ -z "$drain_pid" ] || { kill "$drain_pid" 2>/dev/null; wait "$drain_pid" 2>/dev/null; } || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -233,22 +235,53 @@ for kind in wav mp3; do
     "" "" "repeat tick $tick ms"
 done
 
+# The repeat as a listener hears it: the window driven by keys through the
+# real sound device into a private PulseAudio server whose pipe sink records
+# every sample, and mpv's A-B loop on the same kind of server, each press
+# into the loop and out again located in the white noise played
+# (device_repeat starts a server of its own for each run).
+presses=${BENCH_PRESSES:-10}
+heard() { # player kind what -> the cells of one measurement, or why there are none
+  local log=$results/heard_${1}_$2.txt
+  if [ -z "$(field enter_median_ms "$log")" ]; then echo "failed: $(tail -1 "$results/heard_${1}_${2}_errors.txt")"; return; fi
+  case $3 in
+    enter) echo "$(field enter_median_ms "$log") ($(field enter_min_ms "$log")..$(field enter_worst_ms "$log")); first exact sample $(field offset_median_ms "$log") ms into the pass (worst $(field offset_max_ms "$log")), heard after $(field correct_median_ms "$log") / $(field correct_worst_ms "$log"); $(field missed "$log") of $(field presses "$log") missed" ;;
+    seam) echo "silence $(field gap_median_ms "$log") ($(field gap_min_ms "$log")..$(field gap_worst_ms "$log")); last exact sample to the next $(field broken_median_ms "$log") / $(field broken_worst_ms "$log"); past the mark $(field past_median_ms "$log") ($(field past_min_ms "$log")..$(field past_worst_ms "$log")); $(field seams "$log") seams" ;;
+    mark) echo "$(field mark_median_ms "$log") ($(field mark_min_ms "$log")..$(field mark_max_ms "$log")); worst of abs $(field mark_abs_worst_ms "$log"); $(field faults "$log") faults" ;;
+  esac
+}
+if command -v pulseaudio >/dev/null && command -v pacat >/dev/null; then
+  for kind in wav mp3; do
+    for p in ours mpv; do
+      log=$results/heard_${p}_$kind.txt
+      if [ $p = ours ]; then
+        xvfb-run -a "$bin/device_repeat" ours $kind "$presses" >"$log" 2>"$results/heard_${p}_${kind}_errors.txt" || true
+      else
+        "$bin/device_repeat" mpv $kind "$presses" >"$log" 2>"$results/heard_${p}_${kind}_errors.txt" || true
+      fi
+    done
+    row "space to the first looped sample heard, $kind, ms" "$(heard ours $kind enter)" "$(heard mpv $kind enter) (ab-loop)" "" ""
+    row "seam between passes heard, $kind, ms" "$(heard ours $kind seam)" "$(heard mpv $kind seam)" "" ""
+    row "mark minus the sample heard at the press, $kind, ms" "$(heard ours $kind mark)" "$(heard mpv $kind mark) (B from its ab-loop command)" "" "<= 10"
+  done
+fi
+
 # CPU and memory while playing, through the sound device into a private
-# PulseAudio server's null sink. A stream of silence keeps the sink busy: an
-# idle null sink takes up to 2 s to start reading a new stream, which a sound
-# card does not, and a stalled start would skew the short runs.
+# PulseAudio server's pipe sink, its FIFO drained as it comes. The sink keeps
+# its own clock (use_system_clock_for_timing), so it plays in real time; it
+# renders at most 4 KB (23 ms) at a time, so a new stream starts at once.
 output=clock mpv_ao=null
 if command -v pulseaudio >/dev/null && command -v pacat >/dev/null; then
   mkdir -p "$scratch/pulse/run" "$scratch/pulse/state"
+  mkfifo "$scratch/pulse/sink.fifo"
+  cat "$scratch/pulse/sink.fifo" >/dev/null &
+  drain_pid=$!
   if PULSE_RUNTIME_PATH=$scratch/pulse/run PULSE_STATE_PATH=$scratch/pulse/state HOME=$scratch/pulse \
-      pulseaudio -D --exit-idle-time=-1 --system=false -n --load="module-null-sink sink_name=nullsink" \
+      pulseaudio -D --exit-idle-time=-1 --system=false -n \
+      --load="module-pipe-sink sink_name=pipesink file=$scratch/pulse/sink.fifo format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes" \
       --load=module-native-protocol-unix 2>>"$results/pulseaudio.txt"; then
     pulse_pid=$(cat "$scratch/pulse/run/pid")
     export PULSE_SERVER=unix:$scratch/pulse/run/native
-    pacat --playback --raw --latency-msec=20 </dev/zero 2>>"$results/pulseaudio.txt" &
-    keeper_pid=$!
-    # The sink takes up the keeper's latency only after the 2 s block it was idling in.
-    sleep 2
     output=device mpv_ao=pulse
   fi
 fi
@@ -288,7 +321,7 @@ done
 touch "$results"/whole_{cpu,rss_long,rss_short}_{ours,mpv}.txt
 whole_spread() { awk -v s="$2" '{ print $1 / s }' "$results/whole_$1.txt" | spread "$3"; }
 whole_ratio() { ratio "$(median <"$results/whole_$1_ours.txt")" "$(median <"$results/whole_$1_mpv.txt")"; }
-if [ $output = device ]; then via="through PulseAudio (null sink)"; else via="through the clock output (no PulseAudio)"; fi
+if [ $output = device ]; then via="through PulseAudio (pipe sink, drained)"; else via="through the clock output (no PulseAudio)"; fi
 row "CPU s per minute of 128 kbps mp3 playing, $via" "$(whole_spread cpu_ours 1 3)" \
   "$(whole_spread cpu_mpv 1 3) (--ao=$mpv_ao)" "$(whole_ratio cpu)" "<= 0.6"
 row "peak RSS playing the 1-minute mp3, MB" "$(whole_spread rss_short_ours 1024 1)" "$(whole_spread rss_short_mpv 1024 1)" \
