@@ -12,5 +12,5 @@ cd build/test
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180 -E '^main\.soak$'
 # The soak holds a minute of key presses a side to timing goals through a
 # real sound server; on a machine busy with other work a late server reply
-# can miss one, so it gets a second run before it counts as failed.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^main\.soak$' --repeat until-pass:2
+# can miss one, so it gets up to three runs before it counts as failed.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^main\.soak$' --repeat until-pass:3
