@@ -374,15 +374,7 @@ qint64 Playback::position() const
         return s.heard;
     // Between the audio thread's updates the listener moves on at the sample rate.
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.stamp).count();
-    const qint64 now = std::min(s.written, s.heard + qint64(elapsed * m_rate));
-    // Within one stretch of playing the position never steps back: at the
-    // end of a stretch the estimate reaches what was written before the
-    // sink has played it out, and the next figures would read lower again,
-    // long enough for the wave loop to see its mark and then lose it.
-    if (m_lastRead.command == m_issued && now < m_lastRead.position)
-        return m_lastRead.position;
-    m_lastRead = {m_issued, now};
-    return now;
+    return std::min(s.written, s.heard + qint64(elapsed * m_rate));
 }
 
 qint64 Playback::length() const

@@ -79,9 +79,4 @@ private:
     quint64 m_issued = 0;
     quint64 m_applied = 0;
     int m_rate = 0;
-    // The last position read while moving, and the command it followed.
-    mutable struct {
-        quint64 command = 0;
-        qint64 position = 0;
-    } m_lastRead;
 };

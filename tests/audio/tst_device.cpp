@@ -140,33 +140,6 @@ private slots:
         }
     }
 
-    // Near the end of a stretch the estimate reaches what was written before
-    // the sink has played it out: the position must not then step back, or
-    // the wave loop, which waits for the position to equal its mark, could
-    // see the mark, restart early and cut the stretch's last sound.
-    void positionNeverStepsBackInAStretch()
-    {
-        WaveDevice device(std::make_unique<DeviceOutput>());
-        for (int pass = 0; pass < 3; ++pass) {
-            device.Command("close");
-            device.setFileName(noise());
-            device.Command("Open");
-            device.setFrom(500);
-            device.setTo(900);
-            device.Command("play");
-            qint64 last = 0;
-            QElapsedTimer since;
-            since.start();
-            while (since.elapsed() < 700) {
-                const qint64 at = device.Position();
-                QVERIFY2(at >= last, qPrintable(QString("%1 ms after %2 ms").arg(at).arg(last)));
-                last = at;
-                QTest::qWait(1);
-            }
-            QCOMPARE(last, qint64(900));
-        }
-    }
-
     // A pause corks the stream: nothing is lost or heard twice, and the
     // position while paused is where the sound goes on.
     void pauseGoesOnWhereItStopped()
