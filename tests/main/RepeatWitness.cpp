@@ -197,10 +197,17 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                                       .arg(over, 0, 'f', 2);
                 }
             }
-            if (std::abs(error) > kMarkLimitMs)
-                faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press")
+            if (std::abs(error) > kMarkLimitMs) {
+                const Run* then = runAt(a.pressed - std::chrono::milliseconds(3));
+                faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press (a run from %3 ms heard since %4 ms before; "
+                                         "the command before: %5, %6 ms before)")
                               .arg(a.segmentEnd)
-                              .arg(error, 0, 'f', 2);
+                              .arg(error, 0, 'f', 2)
+                              .arg(then ? framesToMs(then->sourceFrame) : -1.0, 0, 'f', 1)
+                              .arg(then ? ms(a.pressed - startTime(*then)) : -1.0, 0, 'f', 1)
+                              .arg(i > 0 ? actions[i - 1].command : 0)
+                              .arg(i > 0 ? ms(a.pressed - actions[i - 1].done) : -1.0, 0, 'f', 1);
+            }
         } else if (a.repeatBefore == 2 && a.repeatAfter == 1) {
             // Leaving repeat: play goes on from the mark, whenever the press came.
             ++resumes;
