@@ -10,9 +10,9 @@
 #include <vector>
 
 namespace {
-// A real-time output is topped up every 20 ms; its own buffer (about 90 ms
-// for the sound device, 100 ms for the clock) bridges the gaps. Waking more
-// often costs more CPU than decoding does.
+// A real-time output is topped up every 20 ms; its own buffer (a 150 ms ring
+// for the sound device, whose server holds half a second more; 100 ms for
+// the clock) bridges the gaps. Waking more often costs more CPU than decoding does.
 constexpr int kFeedIntervalMs = 20;
 constexpr qint64 kChunkFrames = 4096;
 // An output that takes sound as fast as it is fed gets this much per turn,
