@@ -176,9 +176,16 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
             continue;
         if (a.repeatBefore == 1 && a.repeatAfter == 2) {
             // The mark is the sample the learner heard at the press. The wave
-            // side jumps within a ms or two of it: look just before, and count on.
-            const qint64 before = sourceHeardAt(a.pressed - std::chrono::milliseconds(3));
-            const qint64 heard = before < 0 ? -1 : before + 3 * rate / 1000;
+            // side jumps a ms or two after it, closer than the sink's timing
+            // can be told apart: follow the run heard a little before the
+            // press on to the press (or to its end, if it stopped before).
+            qint64 heard = -1;
+            if (const Run* before = runAt(a.pressed - std::chrono::milliseconds(30)); before && isSound(*before)) {
+                const qint64 f = server.frameHeardAt(a.pressed) - firstFrame;
+                heard = before->sourceFrame + std::min(f - before->at, before->frames - 1);
+            } else {
+                heard = sourceHeardAt(a.pressed);
+            }
             if (heard < 0)
                 continue;
             const double error = framesToMs(frameOf(a.segmentEnd) - heard);
