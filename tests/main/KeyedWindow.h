@@ -41,9 +41,12 @@ struct KeyedWindow {
     void open(const QString& path)
     {
         rig.dialogs.openAnswers << path;
+        // The first sound can be heard before the key returns: the open
+        // counts from the key going down.
+        const Clock::time_point down = Clock::now();
         rig.key(Qt::Key_Space);
-        actions.push_back({Clock::now(), Clock::now(), 1, 0, engine.RepeatState, engine.SegmentStart,
-                           engine.SegmentEnd, engine.PausePos});
+        actions.push_back({down, Clock::now(), 1, 0, engine.RepeatState, engine.SegmentStart, engine.SegmentEnd,
+                           engine.PausePos});
     }
 
     qint64 position() const
