@@ -21,10 +21,12 @@
 // 600 ms repeat tick and of the stream player's 20 ms one.
 #include "AudioFormat.h"
 #include "ChineseUi.h"
+#include "Clock.h"
 #include "ClockOutput.h"
 #include "Decoder.h"
 #include "Engine.h"
 #include "Form1.h"
+#include "Launcher.h"
 #include "Pictures.h"
 #include "PresetDialogs.h"
 #include "Summary.h"
@@ -191,7 +193,9 @@ int main(int argc, char* argv[])
     setUpChineseUi(app);
     PresetDialogs dialogs(path);
     auto log = std::make_shared<RunLog>();
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, [log] { return std::make_unique<RunProbe>(log); });
+    SystemClock clock;
+    ProcessLauncher launcher;
+    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [log] { return std::make_unique<RunProbe>(log); });
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window))

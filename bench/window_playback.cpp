@@ -11,10 +11,12 @@
 // Prints how far it played and through which output; a device that failed
 // (the window then plays on silently through the clock) fails the run.
 #include "ChineseUi.h"
+#include "Clock.h"
 #include "ClockOutput.h"
 #include "DeviceOutput.h"
 #include "Engine.h"
 #include "Form1.h"
+#include "Launcher.h"
 #include "Pictures.h"
 #include "PresetDialogs.h"
 #include "StreamPlayer.h"
@@ -37,7 +39,9 @@ int main(int argc, char* argv[])
     initPictures();
     setUpChineseUi(app);
     PresetDialogs dialogs(args[1]);
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, [device]() -> std::unique_ptr<AudioOutput> {
+    SystemClock clock;
+    ProcessLauncher launcher;
+    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [device]() -> std::unique_ptr<AudioOutput> {
         if (device)
             return std::make_unique<DeviceOutput>();
         return std::make_unique<ClockOutput>();

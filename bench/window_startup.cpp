@@ -10,8 +10,10 @@
 // from the process's start as the kernel notes it, in 10 ms steps. The first
 // paint is printed against that start too, as a check of the other.
 #include "ChineseUi.h"
+#include "Clock.h"
 #include "DeviceOutput.h"
 #include "Form1.h"
+#include "Launcher.h"
 #include "Pictures.h"
 #include "QtDialogs.h"
 
@@ -97,7 +99,9 @@ int main(int argc, char* argv[])
     setUpChineseUi(app);
     const qint64 uiSetUp = nowNs();
     QtDialogs dialogs;
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, [] { return std::make_unique<DeviceOutput>(); });
+    SystemClock clock;
+    ProcessLauncher launcher;
+    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
     dialogs.setParentWidget(&window);
     const qint64 windowBuilt = nowNs();
     FirstPaint first(window);

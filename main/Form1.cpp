@@ -72,10 +72,11 @@ QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, c
 
 } // namespace
 
-Form1::Form1(const QString& appPath, Dialogs& dialogs, const AudioOutputFactory& outputs, QWidget* parent)
+Form1::Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+             const AudioOutputFactory& outputs, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      AppPath(appPath), m_dialogs(dialogs)
+      AppPath(appPath), m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
 {
     setWindowTitle(QStringLiteral("Vorel复读机 1.6"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.svg")));

@@ -9,8 +9,10 @@
 #include <memory>
 
 class AudioOutput;
+class Clock;
 class Dialogs;
 class Engine;
+class Launcher;
 class QAction;
 class QLabel;
 class QMenu;
@@ -28,8 +30,11 @@ class Form1 : public QMainWindow, public PlayerView {
 public:
     using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
-    // `appPath` is the program folder, where the settings files live.
-    Form1(const QString& appPath, Dialogs& dialogs, const AudioOutputFactory& outputs, QWidget* parent = nullptr);
+    // `appPath` is the program folder, where the settings files live. The
+    // clock gives today's date to the reminders; the launcher starts the
+    // companion programs.
+    Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+          const AudioOutputFactory& outputs, QWidget* parent = nullptr);
     ~Form1() override;
 
     // Folders fixed at start-up.
@@ -123,6 +128,8 @@ private:
     QPushButton* accelerator(int command) const;
 
     Dialogs& m_dialogs;
+    Clock& m_clock;
+    Launcher& m_launcher;
     std::unique_ptr<Engine> m_engine;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;

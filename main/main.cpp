@@ -1,6 +1,8 @@
 #include "ChineseUi.h"
+#include "Clock.h"
 #include "DeviceOutput.h"
 #include "Form1.h"
+#include "Launcher.h"
 #include "Pictures.h"
 #include "QtDialogs.h"
 
@@ -12,7 +14,9 @@ int main(int argc, char* argv[])
     initPictures();
     setUpChineseUi(app);
     QtDialogs dialogs;
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, [] { return std::make_unique<DeviceOutput>(); });
+    SystemClock clock;
+    ProcessLauncher launcher;
+    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
     dialogs.setParentWidget(&window);
     window.show();
     return app.exec();

@@ -12,11 +12,14 @@
 #include <QTest>
 #include <QWindow>
 
-// A main window in a temporary program folder, with scripted dialogs and
-// capture outputs in place of the sound device.
+// A main window in a temporary program folder, with scripted dialogs, a
+// clock set to 2026-12-12, a launcher that records, and capture outputs in
+// place of the sound device.
 struct WindowRig {
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
+    FixedClock clock;
+    RecordedLauncher launcher;
     std::shared_ptr<CaptureRecording> recording = std::make_shared<CaptureRecording>();
     CaptureOutput::Pace pace;
     std::unique_ptr<Form1> window;
@@ -28,7 +31,7 @@ struct WindowRig {
         initPictures();
         if (!outputs)
             outputs = [this] { return std::make_unique<CaptureOutput>(pace, recording); };
-        window = std::make_unique<Form1>(folder.path(), dialogs, outputs);
+        window = std::make_unique<Form1>(folder.path(), dialogs, clock, launcher, outputs);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

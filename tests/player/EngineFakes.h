@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "SeamFakes.h"
 #include "MediaControls.h"
 #include "PlayerView.h"
 
@@ -107,30 +107,5 @@ struct RecordingView : PlayerView {
         for (int i = 1; i <= 10; ++i)
             out += enabled[i] ? 'T' : 'F';
         return out;
-    }
-};
-
-// Message boxes and file dialogs answered from a script.
-struct ScriptedDialogs : Dialogs {
-    struct Shown {
-        QString text, title;
-        Icon icon;
-    };
-    QList<Shown> messages;
-    QStringList openAnswers;  // taken in order; empty when cancelled
-    QStringList openedIn;     // the folder each open dialog started in
-    QStringList filters;
-
-    QString openFileName(const QString& folder, const QString& filter) override
-    {
-        openedIn << folder;
-        filters << filter;
-        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    }
-    QString saveFileName(const QString& folder, const QString& filter) override { return openFileName(folder, filter); }
-    Answer message(const QString& text, const QString& title, Icon icon, Buttons) override
-    {
-        messages.append({text, title, icon});
-        return Answer::Ok;
     }
 };
