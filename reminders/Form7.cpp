@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTitle = QStringLiteral("提示窗口");
@@ -34,7 +36,10 @@ Form7::Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidg
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy/M/d"));
     DTPicker1->setCalendarPopup(true);
     Check1 = new QCheckBox(QStringLiteral("是否将距考试的天数显示到界面上?"), this);
-    Check1->setGeometry(twips(120, 960, 3375, 180));
+    // Qt's check mark is taller than the 12 pixels given: the box grows about its middle.
+    const QRect checkPlace = twips(120, 960, 3375, 180);
+    const int grow = std::max(0, Check1->sizeHint().height() - checkPlace.height());
+    Check1->setGeometry(checkPlace.adjusted(0, -grow / 2, 0, grow - grow / 2));
     Command1 = new QPushButton(QStringLiteral("修 改"), this);
     Command1->setGeometry(twips(360, 1440, 975, 375));
     Command2 = new QPushButton(QStringLiteral("退 出"), this);
