@@ -36,7 +36,7 @@ struct WatchingDialogs : ScriptedDialogs {
 };
 
 // The exam-date and special-date windows, and the start-up that reads what
-// they write. Today is 2026-12-12.
+// they write. Today is 2027-03-01, a date of the test's own clock, never the system's.
 class TestReminderWindows : public QObject {
     Q_OBJECT
 
@@ -87,6 +87,8 @@ class TestReminderWindows : public QObject {
     }
 
 private slots:
+    void initTestCase() { m_clock.at = QDateTime(QDate(2027, 3, 1), QTime(8, 0)); }
+
     void init()
     {
         QDir(m_folder.path()).removeRecursively();
@@ -127,7 +129,7 @@ private slots:
         Form7 form(m_folder.path(), m_dialogs, m_clock, &m_main);
         QVERIFY(!form.Check1->isChecked());
         QCOMPARE(form.Text2->text(), QString("雅斯"));
-        QCOMPARE(form.DTPicker1->date(), QDate(2026, 12, 12));
+        QCOMPARE(form.DTPicker1->date(), QDate(2027, 3, 1));
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(form.close());
     }
@@ -200,7 +202,7 @@ private slots:
         QCOMPARE(form.size(), QSize(528, 287));
         QCOMPARE(entries(form), lines);
         QCOMPARE(selectedRow(form), 0);
-        QCOMPARE(form.DTPicker1->date(), QDate(2026, 12, 12));
+        QCOMPARE(form.DTPicker1->date(), QDate(2027, 3, 1));
         QCOMPARE(form.Text1->text(), QString());
         QVERIFY(form.Command4->isEnabled());
         QCOMPARE(form.ListChanged, 0);
@@ -366,8 +368,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("exam");
         QTest::addColumn<QString>("countdown"); // empty: hidden
-        QTest::newRow("countdown on") << QStringList{"1", "雅斯", "2027/1/9"} << "离雅斯考试还有28天！";
-        QTest::newRow("countdown off") << QStringList{"0", "雅斯", "2027/1/9"} << "";
+        QTest::newRow("countdown on") << QStringList{"1", "雅斯", "2027/3/29"} << "离雅斯考试还有28天！";
+        QTest::newRow("countdown off") << QStringList{"0", "雅斯", "2027/3/29"} << "";
         QTest::newRow("no exam.ini") << QStringList{} << "";
     }
     // The countdown, and one box for each reminder due today, in file
@@ -378,8 +380,8 @@ private slots:
         QFETCH(QString, countdown);
         if (!exam.isEmpty())
             writeFile("exam.ini", exam);
-        writeFile("special.ini", {"2026/12/12          第一条", "2025/12/12          去年的", "2026/12/12",
-                                  "2026-12-12          旧格式"});
+        writeFile("special.ini", {"2027/3/1          第一条", "2026/3/1          去年的", "2027/3/1",
+                                  "2027-03-01          旧格式"});
         initPictures();
         RecordedLauncher launcher;
         Form1 window(m_folder.path(), m_dialogs, m_clock, launcher, [] {
@@ -422,7 +424,7 @@ private slots:
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
         exam->Check1->setChecked(true);
-        exam->DTPicker1->setDate(QDate(2026, 12, 15));
+        exam->DTPicker1->setDate(QDate(2027, 3, 4));
         exam->Command1->click();
         QVERIFY(!window->Label10->isVisible()); // not until the next start
         exam->Command2->click();
