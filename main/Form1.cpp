@@ -1,11 +1,16 @@
 #include "Form1.h"
 
 #include "AudioOutput.h"
+#include "Clock.h"
 #include "Dialogs.h"
 #include "Engine.h"
+#include "ExamDate.h"
 #include "FolderOfPath.h"
+#include "Form7.h"
+#include "Form8.h"
 #include "GbLineFile.h"
 #include "PositionSlider.h"
+#include "SpecialDates.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -245,6 +250,9 @@ void Form1::buildMenus()
 
     connect(a2, &QAction::triggered, this, &Form1::OpenVoiceFile);
     connect(a8, &QAction::triggered, this, &QWidget::close);
+    // Each reminder window disables this one while it is open and deletes itself when closed.
+    connect(x2, &QAction::triggered, this, [this] { (new Form7(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(spacial, &QAction::triggered, this, [this] { (new Form8(AppPath, m_dialogs, m_clock, this))->show(); });
 }
 
 // Start-up, before the window is first shown.
@@ -269,11 +277,25 @@ void Form1::Form_Load()
         setButtonEnabled(command, false);
 }
 
-// The exam countdown (Label10) stays hidden until exam dates can be set.
-void Form1::ShowExamCountdown() {}
+// Computed once: the countdown is not refreshed while the program runs.
+void Form1::ShowExamCountdown()
+{
+    Label10->hide();
+    const auto lines = GbLineFile::readGbLines(ExamFilePath(AppPath)).lines;
+    if (const std::optional<QString> caption = ExamCountdownCaption(lines, m_clock.today())) {
+        Label10->setText(*caption);
+        Label10->show();
+    }
+}
 
-// No reminders are kept yet, so none is due.
-void Form1::ShowSpecialReminders() {}
+// One box for each reminder dated today, in file order, each closed before
+// the next and all before the window is shown. A missing file reminds of nothing.
+void Form1::ShowSpecialReminders()
+{
+    const auto lines = GbLineFile::readGbLines(SpecialFilePath(AppPath)).lines;
+    for (const QString& text : RemindersDue(lines, m_clock.today()))
+        m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
+}
 
 void Form1::Form_Activate()
 {
