@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Engine.h"
 #include "FolderOfPath.h"
+#include "Form5.h"
 #include "GbLineFile.h"
 #include "PositionSlider.h"
 #include "StreamPlayer.h"
@@ -244,6 +245,8 @@ void Form1::buildMenus()
     a5 = entry(d, "关于复读机");
 
     connect(a2, &QAction::triggered, this, &Form1::OpenVoiceFile);
+    connect(a9, &QAction::triggered, this, &Form1::OpenVoiceList);
+    connect(b2, &QAction::triggered, this, &Form1::ShowListManager);
     connect(a8, &QAction::triggered, this, &QWidget::close);
 }
 
