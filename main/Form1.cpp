@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "ExamDate.h"
 #include "FolderOfPath.h"
+#include "Form5.h"
 #include "Form7.h"
 #include "Form8.h"
 #include "GbLineFile.h"
@@ -249,6 +250,8 @@ void Form1::buildMenus()
     a5 = entry(d, "关于复读机");
 
     connect(a2, &QAction::triggered, this, &Form1::OpenVoiceFile);
+    connect(a9, &QAction::triggered, this, &Form1::OpenVoiceList);
+    connect(b2, &QAction::triggered, this, &Form1::ShowListManager);
     connect(a8, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
     connect(x2, &QAction::triggered, this, [this] { (new Form7(AppPath, m_dialogs, m_clock, this))->show(); });

@@ -12,6 +12,7 @@ class AudioOutput;
 class Clock;
 class Dialogs;
 class Engine;
+class Form5;
 class Launcher;
 class QAction;
 class QLabel;
@@ -49,6 +50,11 @@ public:
     void RefocusPlayer();
     void ShowStateLamp();
     void OpenVoiceFile();
+    // The File menu's "打开文件列表": plays a voice list from its first entry.
+    void OpenVoiceList();
+    // The File menu's "生成文件列表": the list manager, while it is shown.
+    void ShowListManager();
+    Form5* listManager() const { return m_form5.get(); }
     void ExitProgram();
     // The Click of Command1 ... Command10.
     void Click(int command);
@@ -131,6 +137,7 @@ private:
     Clock& m_clock;
     Launcher& m_launcher;
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Form5> m_form5;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;
 };

@@ -114,10 +114,17 @@ void Engine::StopTimers()
 
 void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
 {
+    // A damaged file is reported when its playing has ended; by then a list
+    // may have moved on to its next entry, which is left playing.
+    const bool current = path == m_view.currentFile();
     // Show the stop before the box, so that nothing reads "正在播放..." over silence.
-    StopPlay();
+    if (current)
+        WithWindowEnabled([this] { StopPlay(); });
     m_dialogs.message(QStringLiteral("无法播放文件 %1\n%2").arg(path, reason), QStringLiteral("提示窗口"),
                       Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    // A list does not stall on an entry it cannot play: it goes on with the next.
+    if (current)
+        WithWindowEnabled([this] { AdvancePlayList(); });
 }
 
 bool Engine::OpenFailed(const QString& reason)
@@ -442,9 +449,12 @@ void Engine::Timer2_Timer()
 
 // ---- Lists --------------------------------------------------------------------
 
-void Engine::AdvancePlayList()
+bool Engine::AdvancePlayList()
 {
+    if (PlayList[PlayListNext] == kEnd)
+        return false;
     m_view.setCurrentFile(PlayList[PlayListNext]);
     PlayListNext += 1;
     StartPlay();
+    return true;
 }

@@ -59,10 +59,12 @@ public:
 
     // Opening a recording or a list starts over: no loop or display timer runs on.
     void StopTimers();
-    // Plays the next entry of the list.
-    void AdvancePlayList();
+    // Starts the next entry of the list; false, with nothing changed, when
+    // the end marker comes next.
+    bool AdvancePlayList();
 
-    // A recording could not be opened or decoded.
+    // A recording could not be opened or decoded: the learner is told, and a
+    // list goes on with its next entry.
     void ReportPlaybackFailure(const QString& path, const QString& reason);
     // The sound device is missing or gone; said once, playback goes on silently.
     void ReportSoundUnavailable(const QString& reason);

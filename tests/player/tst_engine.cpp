@@ -333,6 +333,77 @@ private slots:
         QCOMPARE(rig.calls(), QString("play play"));
     }
 
+    // A stretch repeated up to the end of a list entry moves on to the next
+    // entry, which plays normally.
+    void repeatReachingTheEndMovesOn()
+    {
+        for (int kind : {1, 2}) {
+            Rig rig(kind);
+            rig.engine.PlayList[1] = kind == 1 ? "/lessons/unit2.wav" : "/lessons/unit2.mp3";
+            rig.engine.PlayList[2] = "end";
+            // The wave mark falls on the end; the stream's loop is overtaken by the clip's end.
+            rig.run(kind == 1 ? "start pos=60000 space status" : "start pos=30000 t2 space pos=0 t2");
+            QCOMPARE(rig.view.file, rig.engine.PlayList[1]);
+            QCOMPARE(rig.engine.PlayListNext, 2);
+            QCOMPARE(rig.engine.RepeatState, 1);
+            QCOMPARE(rig.view.status, QString("正在播放..."));
+            QVERIFY(!rig.engine.Timer1.isActive());
+        }
+    }
+
+    // An entry that cannot be played: the learner is told and the list goes
+    // on with the next entry; a failing last entry ends the list stopped.
+    void unplayableEntryIsSkipped()
+    {
+        for (int kind : {1, 2}) {
+            Rig rig(kind);
+            const QString ext = kind == 1 ? ".wav" : ".mp3";
+            rig.engine.PlayList[1] = "/lessons/gone" + ext;
+            rig.engine.PlayList[2] = "/lessons/unit3" + ext;
+            rig.engine.PlayList[3] = "/lessons/gone" + ext;
+            rig.engine.PlayList[4] = "end";
+            rig.wave.failingFile = rig.stream.failingFile = "/lessons/gone" + ext;
+            rig.run(kind == 1 ? "start" : "start pos=30000 t2");
+            rig.view.windowEnabled = false; // the list manager is open
+            rig.run(kind == 1 ? "pos=60000 status" : "pos=0 t2");
+            QCOMPARE(rig.dialogs.messages.size(), 1);
+            QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
+            QVERIFY(rig.dialogs.messages[0].text.contains("gone" + ext));
+            QCOMPARE(rig.view.file, "/lessons/unit3" + ext);
+            QCOMPARE(rig.engine.PlayListNext, 3);
+            QCOMPARE(rig.view.status, QString("正在播放..."));
+            QVERIFY(!rig.view.windowEnabled);
+            QVERIFY(!rig.view.focusedWhileDisabled);
+
+            rig.run(kind == 1 ? "pos=60000 status" : "pos=30000 t2 pos=0 t2");
+            QCOMPARE(rig.dialogs.messages.size(), 2);
+            QCOMPARE(rig.engine.PlayListNext, 4);
+            QCOMPARE(rig.view.status, QString("停止播放"));
+            QCOMPARE(rig.view.focus, 1);
+            QVERIFY(!rig.engine.AdvancePlayList());
+            QCOMPARE(rig.engine.PlayListNext, 4);
+            QVERIFY(!rig.view.windowEnabled);
+        }
+    }
+
+    // A damaged recording is reported once its playing has ended: when the
+    // list has already moved on, the entry now playing is left alone.
+    void lateFailureLeavesTheNextEntryPlaying()
+    {
+        Rig rig(2);
+        rig.engine.PlayList[1] = "/lessons/unit2.mp3";
+        rig.engine.PlayList[2] = "/lessons/unit3.mp3";
+        rig.engine.PlayList[3] = "end";
+        rig.run("start pos=30000 t2 pos=0 t2");
+        rig.calls();
+        rig.engine.ReportPlaybackFailure("/lessons/unit1.mp3", "文件已损坏");
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.view.file, QString("/lessons/unit2.mp3"));
+        QCOMPARE(rig.engine.PlayListNext, 2);
+        QCOMPARE(rig.view.status, QString("正在播放..."));
+        QCOMPARE(rig.calls(), QString());
+    }
+
     // A length of 0 (not yet known) at a slider update shows an empty bar.
     void zeroLengthDoesNotDivide()
     {

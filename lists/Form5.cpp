@@ -1,0 +1,332 @@
+#include "Form5.h"
+
+#include "Dialogs.h"
+#include "FolderOfPath.h"
+#include "GbLineFile.h"
+#include "ListFile.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStatusBar>
+
+namespace {
+
+const QString kTitle = QStringLiteral("提示窗口");
+const QString kListFilter = QStringLiteral("语音文件(*.lst)|*.lst");
+const QString kRecordingFilter =
+    QStringLiteral("语音文件(*.wav;*.mp3;*.ra;*.rm;*.ram)|*.wav;*.mp3;*.ra;*.rm;*.ram");
+const QString kUnnamed = QStringLiteral("未命名.lst");
+// The most entries "增加" lets the learner build.
+constexpr int kMaxEntries = 12;
+
+// The layout is given in twips: 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    auto px = [](int t) { return (t + 7) / 15; };
+    return {px(left), px(top), px(width), px(height)};
+}
+
+} // namespace
+
+Form5::Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::MSWindowsFixedSizeDialogHint),
+      PathIniFile(QDir(appPath).filePath(QStringLiteral("path.ini"))), m_dialogs(dialogs), m_mainWindow(mainWindow)
+{
+    setWindowTitle(QStringLiteral("管理列表管理"));
+    if (mainWindow)
+        setWindowIcon(mainWindow->windowIcon());
+    setFixedSize(twips(0, 0, 4320, 4425).size());
+
+    auto button = [this](const char* caption, int left, int top) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setGeometry(twips(left, top, 735, 255));
+        b->setAutoDefault(false);
+        return b;
+    };
+    List1 = new QListWidget(this);
+    List1->setGeometry(twips(120, 600, 4095, 3120));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Command1 = button("打开", 120, 120);
+    Command2 = button("新建", 1240, 120);
+    Command3 = button("保存", 2360, 120);
+    Command6 = button("另存", 3480, 120);
+    Command4 = button("增加", 120, 3840);
+    Command5 = button("删除", 1800, 3840);
+    Command7 = button("退出", 3480, 3840);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setGeometry(twips(0, 4155, 4320, 270));
+    StatusBar1->setSizeGripEnabled(false);
+    panelOne = new QLabel(StatusBar1);
+    panelOne->setObjectName(QStringLiteral("one"));
+    panelTwo = new QLabel(StatusBar1);
+    panelTwo->setObjectName(QStringLiteral("two"));
+    panelTwo->setMinimumWidth(twips(0, 0, 960, 0).width());
+    StatusBar1->addPermanentWidget(panelOne, 1);
+    StatusBar1->addPermanentWidget(panelTwo);
+
+    setTabOrder(List1, Command1);
+    QPushButton* const order[] = {Command1, Command2, Command3, Command4, Command5, Command6, Command7};
+    for (int i = 0; i + 1 < 7; ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(Command1, &QPushButton::clicked, this, &Form5::OpenList);
+    connect(Command2, &QPushButton::clicked, this, &Form5::NewList);
+    connect(Command3, &QPushButton::clicked, this, &Form5::SaveList);
+    connect(Command4, &QPushButton::clicked, this, &Form5::AddEntry);
+    connect(Command5, &QPushButton::clicked, this, &Form5::DeleteEntry);
+    connect(Command6, &QPushButton::clicked, this, &Form5::SaveListAs);
+    connect(Command7, &QPushButton::clicked, this, &Form5::CloseManager);
+
+    // Saving, adding and deleting wait for a list to be opened or started.
+    for (QPushButton* b : {Command3, Command4, Command5, Command6})
+        b->setEnabled(false);
+}
+
+Form5::~Form5() = default;
+
+// ---- The commands -------------------------------------------------------------
+
+void Form5::OpenList()
+{
+    if (!AskToSave())
+        return;
+    const QString chosen = m_dialogs.openFileName(iniFolder(), kListFilter);
+    if (chosen.isEmpty())
+        return;
+    rememberFolder(chosen);
+    // Read before anything changes: a list that cannot be read leaves the one shown.
+    const GbLineFile::LineFileContent content = ReadListLines(chosen);
+    if (content.status != GbLineFile::LineFileContent::Ok) {
+        tell(QStringLiteral("无法打开列表文件 %1\n%2").arg(QDir::toNativeSeparators(chosen), content.error));
+        return;
+    }
+    setListPath(chosen);
+    List1->clear();
+    List1->addItems(content.lines);
+    ListChanged = 0;
+    enableEditing();
+    limitAdding();
+    if (List1->count() > 0)
+        select(0);
+}
+
+void Form5::NewList()
+{
+    if (!AskToSave())
+        return;
+    // Changes the learner chose not to save still count: the question comes again.
+    setListPath(kUnnamed);
+    List1->clear();
+    enableEditing();
+}
+
+void Form5::SaveList()
+{
+    saveTo(ListPath);
+}
+
+void Form5::AddEntry()
+{
+    const QString chosen = m_dialogs.openFileName(iniFolder(), kRecordingFilter);
+    if (!chosen.isEmpty()) {
+        rememberFolder(chosen);
+        List1->addItem(chosen);
+        ListChanged = 1;
+    }
+    limitAdding();
+    select(List1->count() - 1);
+}
+
+void Form5::DeleteEntry()
+{
+    const int noted = selectedIndex();
+    if (noted < 0) {
+        tell(QStringLiteral("请选择想删除的语音文件！"));
+    } else {
+        delete List1->takeItem(noted);
+        ListChanged = 1;
+    }
+    if (List1->count() < kMaxEntries)
+        Command4->setEnabled(true);
+    // The entry that followed the removed one, or the new last entry.
+    if (List1->count() > noted)
+        select(noted);
+    else if (List1->count() > 0)
+        select(noted - 1);
+}
+
+void Form5::SaveListAs()
+{
+    SaveResult refusal;
+    if (!mayWrite(refusal))
+        return;
+    const QString chosen = m_dialogs.saveFileName(iniFolder(), kListFilter);
+    if (chosen.isEmpty())
+        return;
+    rememberFolder(chosen);
+    if (!write(chosen))
+        return;
+    setListPath(chosen);
+    ListChanged = 0;
+}
+
+void Form5::CloseManager()
+{
+    if (!AskToSave())
+        return;
+    m_unloading = true;
+    close();
+}
+
+// ---- Saving -------------------------------------------------------------------
+
+bool Form5::AskToSave()
+{
+    if (ListChanged != 1)
+        return true;
+    const Dialogs::Answer answer = m_dialogs.message(QStringLiteral("文件已改变,是否保存?"), kTitle,
+                                                     Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
+    if (answer == Dialogs::Answer::Cancel)
+        return false;
+    if (answer == Dialogs::Answer::Yes) {
+        // A list the learner asked to keep and that could not be written is
+        // not thrown away: the command stops. An empty list loses nothing.
+        const SaveResult saved = saveTo(ListPath);
+        if (saved == SaveResult::MixedTypes || saved == SaveResult::NotWritten)
+            return false;
+    }
+    return true;
+}
+
+Form5::SaveResult Form5::saveTo(const QString& path)
+{
+    SaveResult refusal;
+    if (!mayWrite(refusal))
+        return refusal;
+    if (!write(path))
+        return SaveResult::NotWritten;
+    ListChanged = 0;
+    return SaveResult::Saved;
+}
+
+bool Form5::mayWrite(SaveResult& refusal)
+{
+    const QStringList list = entries();
+    if (list.isEmpty()) {
+        tell(QStringLiteral("列表无内容!"));
+        refusal = SaveResult::Empty;
+        return false;
+    }
+    if (!HasUniformType(list)) {
+        tell(QStringLiteral("操作失败,列表中必须为同类型的文件!"));
+        refusal = SaveResult::MixedTypes;
+        return false;
+    }
+    return true;
+}
+
+bool Form5::write(const QString& path)
+{
+    QString error;
+    if (WriteListLines(path, entries(), &error))
+        return true;
+    tell(QStringLiteral("无法保存列表文件 %1\n%2")
+             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), error));
+    return false;
+}
+
+// ---- Helpers ------------------------------------------------------------------
+
+QStringList Form5::entries() const
+{
+    QStringList list;
+    for (int i = 0; i < List1->count(); ++i)
+        list << List1->item(i)->text();
+    return list;
+}
+
+int Form5::selectedIndex() const
+{
+    const QList<QListWidgetItem*> selected = List1->selectedItems();
+    return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
+}
+
+void Form5::select(int index)
+{
+    if (index < 0) {
+        List1->setCurrentRow(-1);
+        List1->clearSelection();
+        return;
+    }
+    List1->setCurrentRow(index);
+}
+
+// Every file dialog starts in the folder of the file last chosen in any of them.
+QString Form5::iniFolder() const
+{
+    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
+    return ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
+}
+
+void Form5::rememberFolder(const QString& chosen)
+{
+    QString error;
+    if (!GbLineFile::writeGbLines(PathIniFile, {FolderOfPath(chosen)}, &error))
+        tell(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error));
+}
+
+void Form5::setListPath(const QString& path)
+{
+    ListPath = path;
+    panelOne->setText(path);
+}
+
+void Form5::enableEditing()
+{
+    for (QPushButton* b : {Command3, Command4, Command5, Command6})
+        b->setEnabled(true);
+}
+
+// A hand-made list may hold more than twelve entries: it shows whole, and adding waits until it is shorter.
+void Form5::limitAdding()
+{
+    if (List1->count() >= kMaxEntries)
+        Command4->setEnabled(false);
+}
+
+void Form5::tell(const QString& text)
+{
+    m_dialogs.message(text, kTitle, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+}
+
+// ---- Loading and unloading ----------------------------------------------------
+
+void Form5::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_unloading = false;
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+    List1->setFocus(Qt::OtherFocusReason);
+}
+
+// The close box asks about unsaved changes just as "退出" does.
+void Form5::closeEvent(QCloseEvent* event)
+{
+    if (!m_unloading && !AskToSave()) {
+        event->ignore();
+        return;
+    }
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    event->accept();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class Dialogs;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStatusBar;
+
+// The list manager, "管理列表管理": open, start, edit and save voice lists of
+// up to twelve recordings of one kind. It is not modal; while it is shown
+// the main window is disabled, and playback, with a list moving on to its
+// next entry, goes on behind it.
+//
+// It is a window of its own, not a child of the main window: a child would be
+// disabled together with the window it disables.
+class Form5 : public QWidget {
+    Q_OBJECT
+public:
+    // `appPath` is the program folder (path.ini lives there); `mainWindow` is
+    // disabled while this window is shown.
+    Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow);
+    ~Form5() override;
+
+    // 1 while the list has changes that were not saved.
+    int ListChanged = 0;
+    // The file "保存" writes: the list opened or last saved under a name, or
+    // "未命名.lst" after "新建". Empty until a list is opened or started.
+    QString ListPath;
+    QString PathIniFile;
+
+    // Controls, under their design names.
+    QPushButton* Command1; // 打开
+    QPushButton* Command2; // 新建
+    QPushButton* Command3; // 保存
+    QPushButton* Command4; // 增加
+    QPushButton* Command5; // 删除
+    QPushButton* Command6; // 另存
+    QPushButton* Command7; // 退出
+    QListWidget* List1;
+    QStatusBar* StatusBar1;
+    QLabel* panelOne; // the status bar's panel "one": ListPath
+    QLabel* panelTwo; // panel "two", never written
+
+    // The commands.
+    void OpenList();
+    void NewList();
+    void SaveList();
+    void AddEntry();
+    void DeleteEntry();
+    void SaveListAs();
+    void CloseManager();
+
+    // The list as shown, in order.
+    QStringList entries() const;
+    // The selected entry's index, -1 when none is selected.
+    int selectedIndex() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class SaveResult { Saved, Empty, MixedTypes, NotWritten };
+
+    // Asks about unsaved changes; false when the calling command should stop.
+    bool AskToSave();
+    SaveResult saveTo(const QString& path);
+    // Refuses an empty or mixed list with its message; true when it may be written.
+    bool mayWrite(SaveResult& refusal);
+    bool write(const QString& path);
+    QString iniFolder() const;
+    void rememberFolder(const QString& chosen);
+    void setListPath(const QString& path);
+    void enableEditing();
+    void limitAdding();
+    void select(int index);
+    void tell(const QString& text);
+
+    Dialogs& m_dialogs;
+    QPointer<QWidget> m_mainWindow;
+    bool m_unloading = false;
+};
