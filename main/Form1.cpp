@@ -331,9 +331,7 @@ void Form1::ShowStateLamp()
 
 void Form1::OpenVoiceFile()
 {
-    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
-    const QString folder = ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
-    const QString chosen = m_dialogs.openFileName(folder, kVoiceFilter);
+    const QString chosen = ChooseFileToOpen(kVoiceFilter);
     if (chosen.isEmpty()) {
         RefocusPlayer();
         return;
@@ -343,12 +341,30 @@ void Form1::OpenVoiceFile()
     setCurrentFile(chosen);
     e.PlayListNext = 1;
     e.PlayList[1] = QStringLiteral("end");
+    RememberFolderOf(chosen);
+    PlayCurrentFile();
+}
+
+QString Form1::ChooseFileToOpen(const QString& filter)
+{
+    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
+    const QString folder = ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
+    return m_dialogs.openFileName(folder, filter);
+}
+
+void Form1::RememberFolderOf(const QString& chosen)
+{
     QString error;
     if (!GbLineFile::writeGbLines(PathIniFile, {FolderOfPath(chosen)}, &error))
         m_dialogs.message(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), QStringLiteral("提示窗口"),
                           Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+}
+
+void Form1::PlayCurrentFile()
+{
+    Engine& e = *m_engine;
     // Only the last three characters decide, case and all: "WAV" goes to the stream player.
-    if (chosen.right(3) == QLatin1String("wav")) {
+    if (currentFile().right(3) == QLatin1String("wav")) {
         e.PlayerKind = 1;
         RealAudio1->stop();
     } else {

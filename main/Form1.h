@@ -128,6 +128,12 @@ private:
     void buildMenus();
     void Form_Load();
     void Form_Activate();
+    // The open dialog, started in the folder path.ini remembers; empty when cancelled.
+    QString ChooseFileToOpen(const QString& filter);
+    // path.ini keeps the folder of the file chosen; a failed write is reported.
+    void RememberFolderOf(const QString& chosen);
+    // Picks the player from the current file's name and starts it.
+    void PlayCurrentFile();
     void ShowExamCountdown();
     void ShowSpecialReminders();
     QPushButton* button(int command) const;
