@@ -34,6 +34,7 @@ Form3::Form3(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral(" "), 
                                    "使英语学习者通过听写、读背快速突破英语听力 ."),
                     twips(120, 720, 3135, 975));
     Text1->setFrameShape(QFrame::StyledPanel);
+    Text1->document()->setDocumentMargin(2); // clear of its border
 
     Command1 = new QPushButton(QStringLiteral("关闭"), this);
     Command1->setGeometry(twips(2640, 1920, 735, 375));

@@ -42,6 +42,8 @@ QPlainTextEdit* InfoWindow::textBox(QWidget* parent, const QString& text, const 
     box->setGeometry(place);
     box->setReadOnly(true);
     box->setFrameShape(QFrame::NoFrame);
+    // Qt's default margin would cost a line in these low boxes.
+    box->document()->setDocumentMargin(0);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The texts are read, not edited: the focus stays on the close button.
     box->setFocusPolicy(Qt::NoFocus);
