@@ -16,6 +16,9 @@ class InfoWindow : public QDialog {
 public:
     InfoWindow(QWidget& mainWindow, const QString& caption, const QSize& clientTwips);
 
+    // Esc closes the window like its button, not merely hides it.
+    void reject() override { close(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

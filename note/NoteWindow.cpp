@@ -24,7 +24,7 @@ NoteWindow::NoteWindow(const QString& file, Dialogs& dialogs, QWidget* parent)
     const NoteFile::Loaded loaded = NoteFile::load(m_file);
     if (!loaded.ok) {
         // Saving over a file that could not be read would destroy it: the
-        // page stays closed to typing until the file can be read.
+        // page stays read-only for this time, and the file as it is.
         Text1->setReadOnly(true);
         m_dialogs.message(QStringLiteral("无法读取练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), loaded.error),
                           QStringLiteral("提示窗口"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);

@@ -121,17 +121,18 @@ private slots:
     {
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("repeating");
-        QTest::addColumn<bool>("byCloseBox");
-        QTest::newRow("help, playing") << true << false << false;
-        QTest::newRow("help, repeating") << true << true << false;
-        QTest::newRow("about, playing") << false << false << false;
-        QTest::newRow("about, repeating, close box") << false << true << true;
+        QTest::addColumn<QString>("closedBy");
+        QTest::newRow("help, playing") << true << false << "关闭";
+        QTest::newRow("help, repeating") << true << true << "关闭";
+        QTest::newRow("help, repeating, Esc") << true << true << "Esc";
+        QTest::newRow("about, playing") << false << false << "关闭";
+        QTest::newRow("about, repeating, close box") << false << true << "close box";
     }
     void mainWindowWaitsBehind()
     {
         QFETCH(bool, help);
         QFETCH(bool, repeating);
-        QFETCH(bool, byCloseBox);
+        QFETCH(QString, closedBy);
         WindowRig rig(CaptureOutput::RealTime);
         Form1& w = *rig.window;
         play(rig, wav(), repeating);
@@ -145,8 +146,10 @@ private slots:
         const qint64 before = w.MMControl1->Position();
         QTRY_VERIFY(w.MMControl1->Position() != before); // still playing behind it
         w.showLamp(0);
-        if (byCloseBox)
+        if (closedBy == "close box")
             window->close();
+        else if (closedBy == "Esc")
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         else
             (help ? static_cast<Form4*>(window)->Command1 : static_cast<Form3*>(window)->Command1)->click();
         QVERIFY(w.isEnabled());
