@@ -64,13 +64,15 @@ Form1::Form1(Clock& clock, UrlOpener openUrl, QWidget* parent)
     Label3 = label(this, QStringLiteral("3"), twips(1320, 360, 1575, 1575), songFont(96, true), Qt::red);
 
     MonthView1 = new QCalendarWidget(this);
-    MonthView1->setGeometry(twips(0, 1920, 4065, 2220));
+    // It ends where the clock begins: drawn 60 twips taller, as designed, it
+    // would lie under the clock's top and lose half of a sixth week.
+    MonthView1->setGeometry(twips(0, 1920, 4065, 2160));
     MonthView1->setFont(songFont(12, false));
     MonthView1->setFirstDayOfWeek(Qt::Monday);
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setAutoFillBackground(true);
-    // Six weeks, the weekday row and the month bar must fit the design's 148
-    // pixels, less the 4 that the clock covers: Qt's rows would need more.
+    // Six weeks, the weekday row and the month bar must fit in 144 pixels:
+    // Qt's rows would need more.
     if (auto* view = MonthView1->findChild<QTableView*>()) {
         view->verticalHeader()->setMinimumSectionSize(1);
         view->horizontalHeader()->setMinimumSectionSize(1);

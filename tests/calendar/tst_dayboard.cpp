@@ -100,6 +100,11 @@ private slots:
         QCOMPARE(w.Label7->palette().color(QPalette::WindowText), QColor(128, 255, 128));
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 1000);
+        // The sixth week stands whole above the clock.
+        QTableView* view = days(w);
+        const QRect sixthWeek = view->visualRect(view->model()->index(6, 0));
+        QVERIFY(sixthWeek.height() >= w.MonthView1->fontMetrics().height());
+        QVERIFY(view->viewport()->mapTo(&w, sixthWeek.bottomLeft()).y() < w.Label7->y());
     }
 
     // A click shows the clicked day at once.
