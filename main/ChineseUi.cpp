@@ -1,8 +1,8 @@
 #include "ChineseUi.h"
+#include "SongFont.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -18,13 +18,10 @@ void setUpChineseUi(QApplication& app)
     else
         delete translator;
 
-    const QStringList families = QFontDatabase::families();
-    for (const char* family : {"SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}) {
-        if (families.contains(QString::fromLatin1(family))) {
-            QFont font(QString::fromLatin1(family));
-            font.setPixelSize(12);
-            QApplication::setFont(font);
-            break;
-        }
+    const QString family = songFamily();
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(12);
+        QApplication::setFont(font);
     }
 }

@@ -6,10 +6,13 @@
 #include "Engine.h"
 #include "ExamDate.h"
 #include "FolderOfPath.h"
+#include "Form3.h"
+#include "Form4.h"
 #include "Form5.h"
 #include "Form7.h"
 #include "Form8.h"
 #include "GbLineFile.h"
+#include "Launcher.h"
 #include "PositionSlider.h"
 #include "SpecialDates.h"
 #include "StreamPlayer.h"
@@ -91,6 +94,7 @@ Form1::Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& l
     m_engine = std::make_unique<Engine>(*this, *MMControl1, *RealAudio1, m_dialogs);
     buildControls();
     buildMenus();
+    connectHelpAndTools();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(MMControl1, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::MMControl1_StatusUpdate);
@@ -373,6 +377,51 @@ void Form1::PlayCurrentFile()
     }
     MMControl1->setWaveSelected(e.PlayerKind == 1);
     Click(1);
+}
+
+void Form1::connectHelpAndTools()
+{
+    // The companion programs are named without ".exe" where programs have no extension.
+    auto program = [](const QString& folder, const char* name) {
+#ifdef Q_OS_WIN
+        return folder + QLatin1String(name) + QLatin1String(".exe");
+#else
+        return folder + QLatin1String(name);
+#endif
+    };
+    connect(x1, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "Dayboard")); });
+    connect(note, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "note")); });
+    connect(guess, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "guess")); });
+    connect(computer, &QAction::triggered, this, [=, this] { StartTool(program(WindowsFolder + QDir::separator(), "calc")); });
+    connect(d1, &QAction::triggered, this, &Form1::ShowHelp);
+    connect(a5, &QAction::triggered, this, &Form1::ShowAbout);
+}
+
+// Starts a companion program on its own, without arguments or waiting; one
+// that is missing or will not start is named in a message, and the player
+// goes on as it was.
+void Form1::StartTool(const QString& program)
+{
+    QString error;
+    if (!m_launcher.start(program, {}, &error))
+        m_dialogs.message(QStringLiteral("无法启动程序 %1: %2").arg(QDir::toNativeSeparators(program), error),
+                          QStringLiteral("提示窗口"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void Form1::ShowHelp()
+{
+    if (!m_help)
+        m_help = new Form4(*this);
+    m_help->show();
+    m_help->activateWindow();
+}
+
+void Form1::ShowAbout()
+{
+    if (!m_about)
+        m_about = new Form3(*this);
+    m_about->show();
+    m_about->activateWindow();
 }
 
 void Form1::ExitProgram()

@@ -3,6 +3,7 @@
 #include "PlayerView.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -12,6 +13,8 @@ class AudioOutput;
 class Clock;
 class Dialogs;
 class Engine;
+class Form3;
+class Form4;
 class Form5;
 class Launcher;
 class QAction;
@@ -56,6 +59,10 @@ public:
     void ShowListManager();
     Form5* listManager() const { return m_form5.get(); }
     void ExitProgram();
+    // The Help menu's windows, and the companion programs of the Functions menu.
+    void ShowHelp();
+    void ShowAbout();
+    void StartTool(const QString& program);
     // The Click of Command1 ... Command10.
     void Click(int command);
 
@@ -138,6 +145,7 @@ private:
     void ShowSpecialReminders();
     QPushButton* button(int command) const;
     QPushButton* accelerator(int command) const;
+    void connectHelpAndTools();
 
     Dialogs& m_dialogs;
     Clock& m_clock;
@@ -146,4 +154,6 @@ private:
     std::unique_ptr<Form5> m_form5;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;
+    QPointer<Form4> m_help;
+    QPointer<Form3> m_about;
 };

@@ -1,0 +1,223 @@
+#include "Fixtures.h"
+#include "WindowRig.h"
+
+#include "AuthorAddress.h"
+#include "FixedPitchText.h"
+#include "Form3.h"
+#include "Form4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+// The About and Help windows over a playing main window, and the companion
+// programs the Functions menu starts.
+class TestInfoWindows : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media;
+    QString wav() const { return m_media.filePath("lesson.wav"); }
+
+    template <typename Window>
+    static Window* openWindow()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<Window*>(top); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+    static int lamp(Form1& w)
+    {
+        return w.Picture1->isVisible() ? 1 : w.Picture2->isVisible() ? 2 : w.Picture3->isVisible() ? 3 : 0;
+    }
+    // A lesson playing in real time, repeating a stretch when asked.
+    static void play(WindowRig& rig, const QString& file, bool repeating)
+    {
+        rig.dialogs.openAnswers << file;
+        rig.window->OpenVoiceFile();
+        QTRY_VERIFY(rig.window->MMControl1->Position() > 300);
+        if (repeating)
+            rig.key(Qt::Key_Space);
+        QCOMPARE(rig.window->Label1->text(), QString(repeating ? "正在复读..." : "正在播放..."));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Fixtures::writeWav(wav(), 44100, 2, Fixtures::counting(44100 * 20)));
+    }
+
+    void helpTexts()
+    {
+        WindowRig rig;
+        rig.window->d1->trigger();
+        Form4* help = openWindow<Form4>();
+        QVERIFY(help);
+        QCOMPARE(help->windowTitle(), QString("帮助"));
+        QCOMPARE(help->size(), QSize(448, 293));
+        QCOMPARE(help->Text1->toPlainText(),
+                 QString("    Vorel复读机是一款英语学习软件,能够帮助学习者进行英语复读、听力训练、听写练习, "
+                         "使英语学习者通过听写、读背快速突破英语听力 ."));
+        QCOMPARE(help->Text2->toPlainText(),
+                 QString("    该软件使用简单,播放中只需按一下空格键,系统就会反复播放上一次空格键到这一次之间的学习内容,"
+                         "再按一下空格键,系统又会继续播放后面的学习内容.学习者几乎不需要任何帮助,就能够快速掌握其使用方法."));
+        const QString hotKeys = "    快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>                           复读       <空 格>     打开文件   <Alt_C>                           暂停       <Alt_Z>     继续       <Alt_Z>                           快进       <Alt_D>     后退       <Alt_A>                           退出       <Alt_Q>";
+        QCOMPARE(help->Text3->text(), hotKeys);
+        // As the box shows it: two columns, each label under the one above.
+        QCOMPARE(help->Text3->columns(), 68);
+        const QStringList shown = fixedPitchLines(hotKeys, help->Text3->columns());
+        QCOMPARE(shown.size(), 5);
+        QCOMPARE(shown[0].trimmed(), QString("快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>"));
+        QCOMPARE(shown[1].trimmed(), QString("复读       <空 格>     打开文件   <Alt_C>"));
+        QCOMPARE(shown[2].trimmed(), QString("暂停       <Alt_Z>     继续       <Alt_Z>"));
+        QCOMPARE(shown[3].trimmed(), QString("快进       <Alt_D>     后退       <Alt_A>"));
+        QCOMPARE(shown[4].trimmed(), QString("退出       <Alt_Q>"));
+        for (int i = 1; i < 5; ++i) // 18 half-width cells: "    快捷键:       "
+            QVERIFY2(shown[i].startsWith(QString(18, ' ') + shown[i].trimmed().left(2)), qPrintable(shown[i]));
+        // The formats, and no software to install first: the player decodes them itself.
+        QCOMPARE(help->Text5->toPlainText(), QString("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."));
+        QCOMPARE(help->Command1->text(), QString("关闭"));
+        QCOMPARE(help->Label3->text(), QString("Email:"));
+        QCOMPARE(help->Label4->text(), QString(AuthorMailAddress));
+    }
+
+    // A word too long for the box breaks inside; one that fits moves down whole.
+    void fixedPitchWrapping()
+    {
+        QCOMPARE(fixedPitchLines("ab cd", 4), (QStringList{"ab ", "cd"}));
+        QCOMPARE(fixedPitchLines("abcdef", 4), (QStringList{"abcd", "ef"}));
+        QCOMPARE(fixedPitchLines("复读 机", 4), (QStringList{"复读", " 机"}));
+        QCOMPARE(fixedPitchLines("复", 1), (QStringList{"复"}));
+        QCOMPARE(fixedPitchLines("", 10), QStringList());
+    }
+
+    void aboutTexts()
+    {
+        WindowRig rig;
+        rig.window->a5->trigger();
+        Form3* about = openWindow<Form3>();
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QString(" "));
+        QCOMPARE(about->size(), QSize(230, 171));
+        QCOMPARE(about->Label1->text(), QString("Vorel复读机"));
+        QVERIFY(about->Label1->font().bold());
+        QCOMPARE(about->Text1->toPlainText(),
+                 QString("    这是一款支持MP3、RA、RM、RAM、WAV等多种语音文件播放的英语学习软件, "
+                         "能够帮助学习者进行英语复读、听力训练、听写练习, "
+                         "使英语学习者通过听写、读背快速突破英语听力 ."));
+        QVERIFY(!about->Image1->pixmap().isNull());
+        QCOMPARE(about->Label3->text(), QString("Email:"));
+        QCOMPARE(about->Label4->text(), QString(AuthorMailAddress));
+        QCOMPARE(about->Label5->text(), QString("网 址:"));
+        QCOMPARE(about->Label6->text(), QString(AuthorWebAddress));
+        QCOMPARE(about->Command1->text(), QString("关闭"));
+    }
+
+    // While a window is open the main window takes no input and the lesson
+    // goes on; "关闭" gives the main window back its focus and lamp.
+    void mainWindowWaitsBehind_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<QString>("closedBy");
+        QTest::newRow("help, playing") << true << false << "关闭";
+        QTest::newRow("help, repeating") << true << true << "关闭";
+        QTest::newRow("help, repeating, Esc") << true << true << "Esc";
+        QTest::newRow("about, playing") << false << false << "关闭";
+        QTest::newRow("about, repeating, close box") << false << true << "close box";
+    }
+    void mainWindowWaitsBehind()
+    {
+        QFETCH(bool, help);
+        QFETCH(bool, repeating);
+        QFETCH(QString, closedBy);
+        WindowRig rig(CaptureOutput::RealTime);
+        Form1& w = *rig.window;
+        play(rig, wav(), repeating);
+        (help ? w.d1 : w.a5)->trigger();
+        QDialog* window = help ? static_cast<QDialog*>(openWindow<Form4>()) : openWindow<Form3>();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(!w.isEnabled());
+        rig.key(Qt::Key_Space); // reaches nothing
+        QCOMPARE(w.Label1->text(), QString(repeating ? "正在复读..." : "正在播放..."));
+        const qint64 before = w.MMControl1->Position();
+        QTRY_VERIFY(w.MMControl1->Position() != before); // still playing behind it
+        w.showLamp(0);
+        if (closedBy == "close box")
+            window->close();
+        else if (closedBy == "Esc")
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        else
+            (help ? static_cast<Form4*>(window)->Command1 : static_cast<Form3*>(window)->Command1)->click();
+        QVERIFY(w.isEnabled());
+        QTRY_COMPARE(rig.focus(), w.Command3);
+        QCOMPARE(lamp(w), repeating ? 3 : 2);
+        QTRY_VERIFY(!openWindow<Form3>() && !openWindow<Form4>());
+        rig.key(Qt::Key_Space); // space toggles the repeat again
+        QCOMPARE(w.Label1->text(), QString(repeating ? "正在播放..." : "正在复读..."));
+    }
+
+    // Each entry starts its program from the program folder, bare, without arguments.
+    void launches_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("日历") << "x1" << "app/Dayboard";
+        QTest::newRow("练习薄") << "note" << "app/note";
+        QTest::newRow("猜数字, hidden") << "guess" << "app/guess";
+    }
+    void launches()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, program);
+        WindowRig rig;
+        Form1& w = *rig.window;
+        QAction* action = entry == "x1" ? w.x1 : entry == "note" ? w.note : w.guess;
+        action->trigger();
+        QCOMPARE(rig.launcher.started.size(), 1);
+        QCOMPARE(rig.launcher.started[0].program, rig.folder.filePath(program));
+        QVERIFY(rig.launcher.started[0].arguments.isEmpty());
+        QVERIFY(rig.dialogs.messages.isEmpty());
+        // The calculator comes from the Windows folder, which this system does not have.
+        w.computer->trigger();
+        QCOMPARE(rig.launcher.started.last().program, QString("/calc"));
+    }
+
+    // A program that will not start is named in a message; the lesson plays on.
+    void missingProgram()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        Form1& w = *rig.window;
+        play(rig, wav(), false);
+        const QString dayboard = rig.folder.filePath("app/Dayboard");
+        rig.launcher.failing << dayboard;
+        w.x1->trigger();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
+        QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
+        QVERIFY2(rig.dialogs.messages[0].text.contains(dayboard), qPrintable(rig.dialogs.messages[0].text));
+        QVERIFY(w.isEnabled());
+        const qint64 before = w.MMControl1->Position();
+        QTRY_VERIFY(w.MMControl1->Position() > before);
+        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.Command3);
+    }
+
+    // The real launcher tells a missing program from one that cannot run.
+    void processLauncherReasons()
+    {
+        ProcessLauncher launcher;
+        QString error;
+        QVERIFY(!launcher.start(m_media.filePath("nothing-here"), {}, &error));
+        QCOMPARE(error, QString("找不到程序"));
+        QVERIFY(!launcher.start(wav(), {}, &error)); // not executable
+        QCOMPARE(error, QString("不是可以运行的程序"));
+        QVERIFY(launcher.start("/bin/true", {}, &error));
+    }
+};
+
+QTEST_MAIN(TestInfoWindows)
+#include "tst_infowindows.moc"
