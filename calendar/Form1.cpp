@@ -3,6 +3,7 @@
 #include "AuthorAddress.h"
 #include "Clock.h"
 #include "Module1.h"
+#include "Twips.h"
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
@@ -15,13 +16,6 @@
 namespace Dayboard {
 
 namespace {
-
-// The window's layout is given in twips: 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return (t + 7) / 15; };
-    return {px(left), px(top), px(width), px(height)};
-}
 
 QFont songFont(int pixels, bool bold)
 {

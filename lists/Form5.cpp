@@ -4,8 +4,8 @@
 #include "FolderOfPath.h"
 #include "GbLineFile.h"
 #include "ListFile.h"
+#include "Twips.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,24 +24,12 @@ const QString kUnnamed = QStringLiteral("未命名.lst");
 // The most entries "增加" lets the learner build.
 constexpr int kMaxEntries = 12;
 
-// The layout is given in twips: 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return (t + 7) / 15; };
-    return {px(left), px(top), px(width), px(height)};
-}
-
 } // namespace
 
 Form5::Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                           | Qt::MSWindowsFixedSizeDialogHint),
-      PathIniFile(QDir(appPath).filePath(QStringLiteral("path.ini"))), m_dialogs(dialogs), m_mainWindow(mainWindow)
+    : SecondaryWindow(mainWindow, QStringLiteral("管理列表管理"), twips(0, 0, 4320, 4425).size()),
+      PathIniFile(QDir(appPath).filePath(QStringLiteral("path.ini"))), m_dialogs(dialogs)
 {
-    setWindowTitle(QStringLiteral("管理列表管理"));
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
-    setFixedSize(twips(0, 0, 4320, 4425).size());
 
     auto button = [this](const char* caption, int left, int top) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -314,19 +302,11 @@ void Form5::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_unloading = false;
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
     List1->setFocus(Qt::OtherFocusReason);
 }
 
 // The close box asks about unsaved changes just as "退出" does.
-void Form5::closeEvent(QCloseEvent* event)
+bool Form5::mayClose()
 {
-    if (!m_unloading && !AskToSave()) {
-        event->ignore();
-        return;
-    }
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
-    event->accept();
+    return m_unloading || AskToSave();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointer>
+#include "SecondaryWindow.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,17 +13,14 @@ class QPushButton;
 class QStatusBar;
 
 // The list manager, "管理列表管理": open, start, edit and save voice lists of
-// up to twelve recordings of one kind. It is not modal; while it is shown
-// the main window is disabled, and playback, with a list moving on to its
-// next entry, goes on behind it.
-//
-// It is a window of its own, not a child of the main window: a child would be
-// disabled together with the window it disables.
-class Form5 : public QWidget {
+// up to twelve recordings of one kind. While it is open the main window is
+// disabled, and playback, with a list moving on to its next entry, goes on
+// behind it.
+class Form5 : public SecondaryWindow {
     Q_OBJECT
 public:
     // `appPath` is the program folder (path.ini lives there); `mainWindow` is
-    // disabled while this window is shown.
+    // disabled while this window is open.
     Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow);
     ~Form5() override;
 
@@ -62,7 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    bool mayClose() override;
 
 private:
     enum class SaveResult { Saved, Empty, MixedTypes, NotWritten };
@@ -82,6 +80,5 @@ private:
     void tell(const QString& text);
 
     Dialogs& m_dialogs;
-    QPointer<QWidget> m_mainWindow;
     bool m_unloading = false;
 };

@@ -16,6 +16,7 @@
 #include "PositionSlider.h"
 #include "SpecialDates.h"
 #include "StreamPlayer.h"
+#include "Twips.h"
 #include "WaveDevice.h"
 
 #include <QAction>
@@ -37,13 +38,6 @@ namespace {
 
 const QString kVoiceFilter =
     QStringLiteral("语音文件(*.mp3;*.rm;*.ram;*.ra;*.wav)|*.mp3;*.rm;*.ram;*.ra;*.wav");
-
-// The window's layout is given in twips: 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return (t + 7) / 15; };
-    return {px(left), px(top), px(width), px(height)};
-}
 
 // The picture at its size, and a dimmed copy for the disabled button: Qt's own
 // greying leaves white-on-black pictures (stop, pause) looking enabled.

@@ -1,6 +1,7 @@
 #include "Form3.h"
 
 #include "AuthorAddress.h"
+#include "Twips.h"
 
 #include <QFrame>
 #include <QIcon>

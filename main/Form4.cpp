@@ -2,6 +2,7 @@
 
 #include "AuthorAddress.h"
 #include "FixedPitchText.h"
+#include "Twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,39 +1,24 @@
 #include "InfoWindow.h"
 
-#include <QCloseEvent>
+#include "Twips.h"
+
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 
 InfoWindow::InfoWindow(QWidget& mainWindow, const QString& caption, const QSize& clientTwips)
-    // No owner: a child window would be disabled together with the main window.
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                           | Qt::MSWindowsFixedSizeDialogHint),
-      m_main(&mainWindow)
+    : SecondaryWindow(&mainWindow, caption, twips(0, 0, clientTwips.width(), clientTwips.height()).size())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(caption);
-    setFixedSize(twips(0, 0, clientTwips.width(), clientTwips.height()).size());
-    // A window left open when the main window goes (a test's, or a crash's
-    // unwinding) goes with it.
-    connect(&mainWindow, &QObject::destroyed, this, [this] { delete this; });
-    mainWindow.setEnabled(false);
 }
 
-void InfoWindow::closeEvent(QCloseEvent* event)
+void InfoWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (m_main) {
-        m_main->setEnabled(true);
-        // Handed over before this window disappears, so that the focus goes
-        // straight from here to the main window and its activation runs.
-        m_main->activateWindow();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
     }
-    event->accept();
-}
-
-QRect InfoWindow::twips(int left, int top, int width, int height)
-{
-    auto px = [](int t) { return (t + 7) / 15; };
-    return {px(left), px(top), px(width), px(height)};
+    SecondaryWindow::keyPressEvent(event);
 }
 
 QPlainTextEdit* InfoWindow::textBox(QWidget* parent, const QString& text, const QRect& place)

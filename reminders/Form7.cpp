@@ -5,6 +5,7 @@
 #include "ExamDate.h"
 #include "Dialogs.h"
 #include "GbLineFile.h"
+#include "Twips.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,9 +23,10 @@ const QString kTitle = QStringLiteral("提示窗口");
 } // namespace
 
 Form7::Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
-    : ReminderWindow(QStringLiteral("考试日期设置"), twips(0, 0, 3240, 1905).size(), mainWindow),
+    : SecondaryWindow(mainWindow, QStringLiteral("考试日期设置"), twips(0, 0, 3240, 1905).size()),
       m_dialogs(dialogs), m_path(ExamFilePath(appPath))
 {
+    setAttribute(Qt::WA_DeleteOnClose);
     Label2 = new QLabel(QStringLiteral("请输入考试名称"), this);
     Label2->setGeometry(twips(120, 120, 1455, 165));
     Text2 = new QLineEdit(QStringLiteral("雅斯"), this);
@@ -68,7 +70,7 @@ bool Form7::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         Text2->setFocus(Qt::ActiveWindowFocusReason);
-    return ReminderWindow::event(event);
+    return SecondaryWindow::event(event);
 }
 
 void Form7::Command1_Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReminderWindow.h"
+#include "SecondaryWindow.h"
 
 class Clock;
 class Dialogs;
@@ -13,7 +13,7 @@ class QPushButton;
 // "考试日期设置": the exam's name and date, and whether the main window shows
 // the countdown at start-up. Saving writes exam.ini; the countdown on the
 // main window changes only at the next start.
-class Form7 : public ReminderWindow {
+class Form7 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "GbLineFile.h"
+#include "Twips.h"
 #include "SpecialDates.h"
 
 #include <QDateEdit>
@@ -19,9 +20,10 @@ constexpr int kMostEntries = 12;
 } // namespace
 
 Form8::Form8(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
-    : ReminderWindow(QStringLiteral("特别日期提醒设置"), twips(0, 0, 7920, 4305).size(), mainWindow),
+    : SecondaryWindow(mainWindow, QStringLiteral("特别日期提醒设置"), twips(0, 0, 7920, 4305).size()),
       m_dialogs(dialogs), m_path(SpecialFilePath(appPath))
 {
+    setAttribute(Qt::WA_DeleteOnClose);
     List1 = new QListWidget(this);
     List1->setGeometry(twips(120, 120, 7695, 3120));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);

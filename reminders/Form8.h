@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReminderWindow.h"
+#include "SecondaryWindow.h"
 
 class Clock;
 class Dialogs;
@@ -13,7 +13,7 @@ class QPushButton;
 // "特别日期提醒设置": the list of dated reminders in special.ini, shown line for
 // line as the file holds them. Every add and delete is saved at once; the
 // list takes 12 entries through this window.
-class Form8 : public ReminderWindow {
+class Form8 : public SecondaryWindow {
     Q_OBJECT
 public:
     Form8(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);

@@ -9,11 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-// The About and Help windows over a playing main window, and the companion
-// programs the Functions menu starts.
+// The About and Help windows over a playing main window (with the other
+// windows of the menus, which behave alike), and the companion programs the
+// Functions menu starts.
 class TestInfoWindows : public QObject {
     Q_OBJECT
 
@@ -115,29 +117,34 @@ private slots:
         QCOMPARE(about->Command1->text(), QString("关闭"));
     }
 
-    // While a window is open the main window takes no input and the lesson
-    // goes on; "关闭" gives the main window back its focus and lamp.
+    // While a window of the menus is open (these two, and the list manager
+    // and the reminder settings alike) the main window takes no input and the
+    // lesson goes on; closing it gives the main window back its focus and lamp.
     void mainWindowWaitsBehind_data()
     {
-        QTest::addColumn<bool>("help");
+        QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("repeating");
         QTest::addColumn<QString>("closedBy");
-        QTest::newRow("help, playing") << true << false << "关闭";
-        QTest::newRow("help, repeating") << true << true << "关闭";
-        QTest::newRow("help, repeating, Esc") << true << true << "Esc";
-        QTest::newRow("about, playing") << false << false << "关闭";
-        QTest::newRow("about, repeating, close box") << false << true << "close box";
+        QTest::newRow("help, playing") << "d1" << false << "关闭";
+        QTest::newRow("help, repeating") << "d1" << true << "关闭";
+        QTest::newRow("help, repeating, Esc") << "d1" << true << "Esc";
+        QTest::newRow("about, playing") << "a5" << false << "关闭";
+        QTest::newRow("about, repeating, close box") << "a5" << true << "close box";
+        QTest::newRow("list manager, repeating, close box") << "b2" << true << "close box";
+        QTest::newRow("exam date, playing, close box") << "x2" << false << "close box";
+        QTest::newRow("special dates, repeating, close box") << "spacial" << true << "close box";
     }
     void mainWindowWaitsBehind()
     {
-        QFETCH(bool, help);
+        QFETCH(QString, entry);
         QFETCH(bool, repeating);
         QFETCH(QString, closedBy);
         WindowRig rig(CaptureOutput::RealTime);
         Form1& w = *rig.window;
         play(rig, wav(), repeating);
-        (help ? w.d1 : w.a5)->trigger();
-        QDialog* window = help ? static_cast<QDialog*>(openWindow<Form4>()) : openWindow<Form3>();
+        const QMap<QString, QAction*> entries{{"d1", w.d1}, {"a5", w.a5}, {"b2", w.b2}, {"x2", w.x2}, {"spacial", w.spacial}};
+        entries[entry]->trigger();
+        SecondaryWindow* window = openWindow<SecondaryWindow>();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QVERIFY(!w.isEnabled());
@@ -151,11 +158,11 @@ private slots:
         else if (closedBy == "Esc")
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         else
-            (help ? static_cast<Form4*>(window)->Command1 : static_cast<Form3*>(window)->Command1)->click();
+            (entry == "d1" ? static_cast<Form4*>(window)->Command1 : static_cast<Form3*>(window)->Command1)->click();
         QVERIFY(w.isEnabled());
         QTRY_COMPARE(rig.focus(), w.Command3);
         QCOMPARE(lamp(w), repeating ? 3 : 2);
-        QTRY_VERIFY(!openWindow<Form3>() && !openWindow<Form4>());
+        QTRY_VERIFY(!openWindow<SecondaryWindow>());
         rig.key(Qt::Key_Space); // space toggles the repeat again
         QCOMPARE(w.Label1->text(), QString(repeating ? "正在播放..." : "正在复读..."));
     }

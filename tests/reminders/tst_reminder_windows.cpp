@@ -414,9 +414,9 @@ private slots:
         window->show();
         auto opened = [] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<ReminderWindow*>(w) && w->isVisible())
-                    return static_cast<ReminderWindow*>(w);
-            return static_cast<ReminderWindow*>(nullptr);
+                if (qobject_cast<SecondaryWindow*>(w) && w->isVisible())
+                    return static_cast<SecondaryWindow*>(w);
+            return static_cast<SecondaryWindow*>(nullptr);
         };
 
         window->x2->trigger();
