@@ -6,7 +6,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace GbLineFile {
 
@@ -42,6 +44,51 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// UTF-16 text without a byte-order mark, or nothing: strict, and without
+// control characters other than tab and line breaks, which binary data has.
+std::optional<QString> unmarkedUtf16(const QByteArray& bytes)
+{
+    for (QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+        });
+        if (!decoder.hasError() && !control)
+            return text;
+    }
+    return std::nullopt;
+}
+
+// The text of the bytes, or nothing when they are not text. GB18030 is the
+// files' encoding; another is taken only where GB18030 cannot be meant, so
+// that no file this program or its Windows forerunner wrote reads otherwise.
+std::optional<QString> decodeText(const QByteArray& bytes, QStringDecoder& gb)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8)(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
+    if (bytes.contains('\0'))
+        return unmarkedUtf16(bytes);
+    // A file from a Linux editor is UTF-8. Its Chinese often reads as valid
+    // GB18030 too, but GBK text is almost never valid UTF-8 as a whole once it
+    // holds a few characters of three bytes there: UTF-8 is taken then, or
+    // when the bytes are not GB18030 at all. Short UTF-8 stays GB18030.
+    const QString text = gb.decode(bytes);
+    const auto longCharacters = std::count_if(bytes.begin(), bytes.end(), [](char b) { return quint8(b) >= 0xE0; });
+    if (gb.hasError() || longCharacters >= 3) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return asUtf8;
+    }
+    // Bytes that are not GB18030 become U+FFFD: the rest of the file still loads.
+    return text;
+}
+
 void setError(QString* error, const QString& reason)
 {
     if (error)
@@ -66,42 +113,55 @@ QString writeFailureReason(const QString& path, const QString& qtReason)
 LineFileContent readGbLines(const QString& path)
 {
     LineFileContent content;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        content.status = LineFileContent::Missing;
+        content.error = QStringLiteral("文件不存在");
+        return content;
+    }
+    content.status = LineFileContent::Failed;
+    if (info.isDir()) {
+        content.error = QStringLiteral("这是一个文件夹，不是文件");
+        return content;
+    }
+    // Opening a named pipe or a device would wait for a writer, or never end.
+    if (!info.isFile()) {
+        content.error = QStringLiteral("这不是普通文件");
+        return content;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            content.status = LineFileContent::Missing;
-            content.error = QStringLiteral("文件不存在");
-        } else {
-            content.status = LineFileContent::Failed;
-            if (info.isDir())
-                content.error = QStringLiteral("这是一个文件夹，不是文件");
-            else if (!info.isReadable())
-                content.error = QStringLiteral("没有权限读取该文件");
-            else
-                content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
-        }
+        const int reason = errno;
+        if (reason == EACCES || reason == EPERM || !info.isReadable())
+            content.error = QStringLiteral("没有权限读取该文件");
+        else
+            content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
         return content;
     }
 
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit tells a file that is too large, without reading it all.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        content.status = LineFileContent::Failed;
         content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
         return content;
     }
+    if (bytes.size() > kMaxFileBytes) {
+        content.error = QStringLiteral("文件太大 (超过 %1 KB)，不是本程序的文件").arg(kMaxFileBytes / 1024);
+        return content;
+    }
 
-    // The whole content is decoded in one go, so no state is carried over.
-    // Bytes that are not GB18030 become U+FFFD: the rest of the file still loads.
-    QStringDecoder decoder(codecName, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) {
-        content.status = LineFileContent::Failed;
+    QStringDecoder gb(codecName, QStringConverter::Flag::Stateless);
+    if (!gb.isValid()) {
         content.error = noCodecReason();
         return content;
     }
-    const QString text = decoder.decode(bytes);
+    const std::optional<QString> text = decodeText(bytes, gb);
+    if (!text) {
+        content.error = QStringLiteral("这不是文本文件");
+        return content;
+    }
     content.status = LineFileContent::Ok;
-    content.lines = splitLines(text);
+    content.lines = splitLines(*text);
     return content;
 }
 
