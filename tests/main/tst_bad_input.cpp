@@ -1,0 +1,330 @@
+#include "CaptureOutput.h"
+#include "Engine.h"
+#include "Fixtures.h"
+#include "Form1.h"
+#include "Form5.h"
+#include "Form7.h"
+#include "Form8.h"
+#include "GbLineFile.h"
+#include "Pictures.h"
+#include "SeamFakes.h"
+#include "StreamPlayer.h"
+#include "WaveDevice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The names of the files opened in one folder while it lives, seen through
+// inotify: what the program read there, whoever opened it (FFmpeg included).
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { close(m_fd); }
+    QSet<QString> opened()
+    {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t got;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0)
+            for (char* p = buffer; p < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0)
+                    m_opened.insert(QFile::decodeName(event->name));
+                p += sizeof(inotify_event) + event->len;
+            }
+        return m_opened;
+    }
+
+private:
+    int m_fd;
+    QSet<QString> m_opened;
+};
+
+// The tests run as root, whom file permissions do not stop. While this lives,
+// the calling thread (the window's) goes without the two capabilities that
+// let root past them, so that a file with no permissions is unreadable to it
+// as to any learner.
+class WithoutRootOverride {
+public:
+    WithoutRootOverride()
+    {
+        capget(&m_header, m_saved);
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        capset(&m_header, reduced);
+    }
+    ~WithoutRootOverride() { capset(&m_header, m_saved); }
+
+private:
+    static int capget(__user_cap_header_struct* h, __user_cap_data_struct* d) { return int(syscall(SYS_capget, h, d)); }
+    static int capset(__user_cap_header_struct* h, __user_cap_data_struct* d) { return int(syscall(SYS_capset, h, d)); }
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+};
+
+// Peak memory of this process since the last reset, in kB.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+qint64 memoryKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray gb18030(const QStringList& lines)
+{
+    return QStringEncoder("GB18030")(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// Bytes that are nothing in particular, zero bytes among them, from a fixed seed.
+QByteArray noise(int size)
+{
+    QByteArray out;
+    quint32 state = 7;
+    for (int i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        out.append(char(i % 97 == 0 ? 0 : state >> 24));
+    }
+    return out;
+}
+
+// How a settings or list file is broken.
+enum class Damage { Unreadable, Folder, NamedPipe, Huge, Binary, Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+// The learner's files at their worst, through the real main window with
+// scripted dialogs and capture outputs: each ends in a Chinese message or
+// the quiet default, nothing the learner made is lost, and nothing beyond
+// the file named is read.
+class TestBadInput : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media;
+    QString media(const QString& name) const { return m_media.filePath(name); }
+
+    // A program folder of its own, prepared before the window starts.
+    struct Program {
+        QTemporaryDir folder;
+        ScriptedDialogs dialogs;
+        FixedClock clock;
+        RecordedLauncher launcher;
+        std::unique_ptr<Form1> window;
+
+        QString file(const QString& name) const { return folder.filePath(name); }
+        Form1& start(CaptureOutput::Pace pace = CaptureOutput::AsFastAsFed)
+        {
+            initPictures();
+            window = std::make_unique<Form1>(folder.path(), dialogs, clock, launcher, [pace] {
+                return std::make_unique<CaptureOutput>(pace, std::make_shared<CaptureRecording>());
+            });
+            window->show();
+            return *window;
+        }
+        QStringList texts() const
+        {
+            QStringList out;
+            for (const auto& m : dialogs.messages)
+                out << m.text;
+            return out;
+        }
+    };
+
+    template <typename T> static T* shownWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+                return found;
+        return nullptr;
+    }
+
+    // Breaks `path` in the given way; its intended content is `lines`. An
+    // unreadable file stays so while the returned guard lives.
+    static std::unique_ptr<WithoutRootOverride> damage(const QString& path, Damage how, const QStringList& lines)
+    {
+        const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        switch (how) {
+        case Damage::Unreadable:
+            writeBytes(path, gb18030(lines));
+            QFile::setPermissions(path, {});
+            return std::make_unique<WithoutRootOverride>();
+        case Damage::Folder:
+            QDir().mkpath(path);
+            break;
+        case Damage::NamedPipe:
+            mkfifo(QFile::encodeName(path).constData(), 0644);
+            break;
+        case Damage::Huge: {
+            // 100 MB that begins as the right content: made sparse, in a moment.
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(gb18030(lines));
+            file.resize(100 * 1024 * 1024);
+            break;
+        }
+        case Damage::Binary:
+            writeBytes(path, noise(4096));
+            break;
+        case Damage::Utf8:
+            writeBytes(path, text.toUtf8());
+            break;
+        case Damage::Utf8Bom:
+            writeBytes(path, "\xEF\xBB\xBF" + text.toUtf8());
+            break;
+        case Damage::Utf16Le:
+            writeBytes(path, QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(text));
+            break;
+        case Damage::Utf16Be:
+            writeBytes(path, QStringEncoder(QStringConverter::Utf16BE)(text));
+            break;
+        }
+        return nullptr;
+    }
+
+    // What is on disk at `path`, to show that it was left alone.
+    static QByteArray stateOf(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return "folder";
+        if (!info.isFile())
+            return info.exists() ? "pipe" : "missing";
+        return bytesOf(path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Fixtures::writeWav(media("good.wav"), 44100, 2, Fixtures::counting(44100 * 2)));
+        QVERIFY(Fixtures::writeWav(media("decoy.wav"), 44100, 2, Fixtures::counting(44100)));
+        QVERIFY(Fixtures::writeWav(media("three.wav"), 44100, 2, Fixtures::counting(44100 * 3)));
+        QVERIFY(QDir(m_media.path()).mkpath("英语课文"));
+        QVERIFY(QFile::copy(media("good.wav"), media("英语课文/第一课.wav")));
+        QVERIFY(Fixtures::encode(media("good.wav"), media("good.mp3"), {"-b:a", "128k"}));
+    }
+
+    // ---- Recordings -------------------------------------------------------------
+
+    void recordings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::function<void(const QString&)>>("make");
+        QTest::addColumn<QString>("reason"); // "plays": it plays, and nothing is said
+        auto cut = [this](const char* source) {
+            return [this, source](const QString& path) {
+                const QByteArray whole = bytesOf(media(source));
+                writeBytes(path, whole.left(whole.size() / 3));
+            };
+        };
+        QTest::newRow("missing") << "missing.wav" << std::function<void(const QString&)>() << "文件不存在";
+        QTest::newRow("empty") << "empty.mp3" << std::function([](const QString& p) { writeBytes(p, {}); })
+                               << "文件是空的";
+        QTest::newRow("cut short, wav") << "cut.wav" << std::function(cut("good.wav")) << "plays";
+        QTest::newRow("cut short, mp3") << "cut.mp3" << std::function(cut("good.mp3")) << "plays";
+        QTest::newRow("header only") << "header.wav" << std::function([this](const QString& p) {
+            writeBytes(p, bytesOf(media("good.wav")).left(44));
+        }) << "没有可以播放的声音";
+        QTest::newRow("not audio") << "notes.mp3" << std::function([](const QString& p) {
+            writeBytes(p, QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(100));
+        }) << "无法识别";
+        QTest::newRow("noise named wav") << "noise.wav" << std::function([](const QString& p) { writeBytes(p, noise(100000)); })
+                                         << "";
+        QTest::newRow("a folder") << "folder.mp3" << std::function([](const QString& p) { QDir().mkpath(p); })
+                                  << "文件夹";
+        QTest::newRow("unreadable") << "locked.mp3" << std::function([this](const QString& p) {
+            QFile::copy(media("good.mp3"), p);
+            QFile::setPermissions(p, {});
+        }) << "没有权限";
+        QTest::newRow("a named pipe") << "pipe.mp3"
+                                      << std::function([](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0644); })
+                                      << "不是普通文件";
+    }
+    void recordings()
+    {
+        QFETCH(QString, name);
+        QFETCH(std::function<void(const QString&)>, make);
+        QFETCH(QString, reason);
+        const QString path = media("bad/" + name);
+        QDir().mkpath(media("bad"));
+        if (make)
+            make(path);
+        Program p;
+        Form1& w = p.start();
+        p.dialogs.openAnswers << path;
+        {
+            std::optional<WithoutRootOverride> asLearner;
+            if (name.startsWith("locked"))
+                asLearner.emplace();
+            w.OpenVoiceFile();
+        }
+        qDebug() << p.texts();
+        if (reason == "plays") {
+            // What is there plays as a shorter recording.
+            QCOMPARE(p.texts(), QStringList());
+            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            // The mp3's length is the container's guess until the file has been indexed.
+            auto length = [&] { return w.engine().PlayerKind == 1 ? w.MMControl1->Length() : w.RealAudio1->length(); };
+            QTRY_VERIFY2(length() > 500 && length() < 800, qPrintable(QString::number(length())));
+            return;
+        }
+        QCOMPARE(p.dialogs.messages.size(), 1);
+        const auto& told = p.dialogs.messages[0];
+        QCOMPARE(told.title, QString("提示窗口"));
+        QCOMPARE(told.icon, Dialogs::Icon::Error);
+        QVERIFY2(told.text.startsWith("无法播放文件 " + path + "\n"), qPrintable(told.text));
+        QVERIFY2(told.text.contains(reason), qPrintable(told.text));
+        QCOMPARE(w.Label1->text(), QString("停止播放"));
+        QCOMPARE(w.Label2->text(), path);
+    }
+};
+
+QTEST_MAIN(TestBadInput)
+#include "tst_bad_input.moc"
