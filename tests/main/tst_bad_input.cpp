@@ -27,6 +27,7 @@
 
 #include <linux/capability.h>
 #include <sys/inotify.h>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -305,7 +306,6 @@ private slots:
                 asLearner.emplace();
             w.OpenVoiceFile();
         }
-        qDebug() << p.texts();
         if (reason == "plays") {
             // What is there plays as a shorter recording.
             QCOMPARE(p.texts(), QStringList());
@@ -323,6 +323,70 @@ private slots:
         QVERIFY2(told.text.contains(reason), qPrintable(told.text));
         QCOMPARE(w.Label1->text(), QString("停止播放"));
         QCOMPARE(w.Label2->text(), path);
+    }
+
+    // The recording changes under the player: deleted, replaced by another,
+    // overwritten in place, or its folder (a USB stick) gone. Playing goes on
+    // from what was opened; the repeat loop, which opens the file again for
+    // each pass of a wav, and a new start meet the change.
+    void changedWhilePlaying_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason"); // empty: the new recording plays
+        for (const char* source : {"good.wav", "good.mp3"}) {
+            QTest::addRow("%s, deleted", source) << source << "deleted" << "文件不存在";
+            QTest::addRow("%s, replaced", source) << source << "replaced" << "";
+            QTest::addRow("%s, overwritten", source) << source << "overwritten" << "无法识别";
+            QTest::addRow("%s, folder gone", source) << source << "folder gone" << "文件不存在";
+        }
+    }
+    void changedWhilePlaying()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QTemporaryDir stick;
+        const QString path = stick.filePath("lesson." + QFileInfo(source).suffix());
+        QVERIFY(QFile::copy(media(source), path));
+        Program p;
+        Form1& w = p.start(CaptureOutput::RealTime);
+        p.dialogs.openAnswers << path;
+        w.OpenVoiceFile();
+        const bool wave = w.engine().PlayerKind == 1;
+        auto position = [&] { return wave ? w.MMControl1->Position() : w.RealAudio1->position(); };
+        QTRY_VERIFY(position() > 300);
+        if (change == "deleted") {
+            QVERIFY(QFile::remove(path));
+        } else if (change == "replaced") {
+            QVERIFY(QFile::copy(media("three.wav"), stick.filePath("new")));
+            QVERIFY(::rename(QFile::encodeName(stick.filePath("new")).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (change == "overwritten") {
+            QVERIFY(writeBytes(path, noise(5000)));
+        } else {
+            QVERIFY(stick.remove());
+        }
+
+        // A stretch repeated: the wave loop opens the file for each pass and
+        // meets the change at once; the streaming loop plays on from what it holds.
+        w.Click(3);
+        QTest::qWait(1500);
+        if (reason.isEmpty() || !wave) {
+            QCOMPARE(p.texts(), QStringList());
+            QCOMPARE(w.Label1->text(), QString("正在复读..."));
+            w.Click(1); // and from the start again: this opens the file as it is now
+        }
+        QTRY_COMPARE(w.Label1->text(), reason.isEmpty() ? QString("正在播放...") : QString("停止播放"));
+        if (reason.isEmpty()) {
+            QCOMPARE(w.Label7->text(), QString("00:03.0"));
+            QCOMPARE(p.texts(), QStringList());
+        } else {
+            // Said once, naming the file and why.
+            QCOMPARE(p.dialogs.messages.size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("无法播放文件 " + path + "\n") && p.texts()[0].contains(reason),
+                     qPrintable(p.texts()[0]));
+            QCOMPARE(w.Label2->text(), path);
+        }
     }
 };
 
