@@ -1,5 +1,6 @@
 #include "CaptureOutput.h"
 #include "Engine.h"
+#include "FFmpegOpen.h"
 #include "Fixtures.h"
 #include "Form1.h"
 #include "Form5.h"
@@ -31,6 +32,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <functional>
 #include <memory>
@@ -387,6 +392,118 @@ private slots:
                      qPrintable(p.texts()[0]));
             QCOMPARE(w.Label2->text(), path);
         }
+    }
+
+    // ---- .ram lists ---------------------------------------------------------------
+
+    // A .ram plays the first local file, file:// or stream address it names.
+    // Other schemes, lists in lists and files of other kinds are refused, and
+    // nothing else in the folder is opened: the decoy recording there would
+    // play if any of them reached it (the working folder is the list's, where
+    // FFmpeg would look for a relative name).
+    void ramLists_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason"); // "plays": the decoy plays
+        QTest::addColumn<QStringList>("alsoOpened");
+        QDir(m_media.path()).mkpath("ram");
+        Fixtures::writeWav(media("ram/decoy.wav"), 8000, 1, std::vector<qint16>(800, 1000));
+        writeBytes(media("ram/other.ram"), "decoy.wav\r\n");
+        writeBytes(media("ram/notes.txt"), "decoy.wav\r\nUnit 1\r\n");
+        writeBytes(media("ram/lessons.lst"), gb18030({media("ram/decoy.wav")}));
+        writeBytes(media("ram/playlist.mp3"), "ffconcat version 1.0\nfile 'decoy.wav'\nfile 'decoy.wav'\n");
+        writeBytes(media("ram/stream.mp3"), "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.1,\ndecoy.wav\n#EXT-X-ENDLIST\n");
+        const QByteArray data = "data:audio/wav;base64," + bytesOf(media("ram/decoy.wav")).toBase64() + "\r\n";
+
+        QTest::newRow("naming itself") << QByteArray("lesson.ram\r\n") << "列表不能再指向列表" << QStringList();
+        QTest::newRow("another .ram") << QByteArray("other.ram\r\n") << "列表不能再指向列表" << QStringList();
+        QTest::newRow("concat:") << QByteArray("concat:decoy.wav|decoy.wav\r\n") << "不支持的地址" << QStringList();
+        QTest::newRow("subfile:") << QByteArray("subfile,,start,0,end,0,,:decoy.wav\r\n") << "不存在" << QStringList();
+        QTest::newRow("pipe:") << QByteArray("pipe:0\r\n") << "不支持的地址" << QStringList();
+        QTest::newRow("data:") << data << "不支持的地址" << QStringList();
+        QTest::newRow("file: without //") << QByteArray("file:decoy.wav\r\n") << "不支持的地址" << QStringList();
+        QTest::newRow("a text file") << QByteArray("notes.txt\r\n") << "无法识别" << QStringList{"notes.txt"};
+        QTest::newRow("a voice list") << QByteArray("lessons.lst\r\n") << "无法识别" << QStringList{"lessons.lst"};
+        QTest::newRow("ffconcat named mp3") << QByteArray("playlist.mp3\r\n") << "无法识别" << QStringList{"playlist.mp3"};
+        QTest::newRow("HLS named mp3") << QByteArray("stream.mp3\r\n") << "无法识别" << QStringList{"stream.mp3"};
+        QTest::newRow("a recording named .ram") << bytesOf(media("good.wav")) << "不是.ram列表" << QStringList();
+        QTest::newRow("huge") << QByteArray() << "文件太大" << QStringList();
+        QTest::newRow("refused lines, then a recording")
+            << QByteArray("pipe:0\r\nconcat:decoy.wav|decoy.wav\r\nother.ram\r\n" + data + "decoy.wav\r\n") << "plays"
+            << QStringList{"decoy.wav"};
+    }
+    void ramLists()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, alsoOpened);
+        const QString ram = media("ram/lesson.ram");
+        QVERIFY(writeBytes(ram, content));
+        if (content.isEmpty()) {
+            QFile huge(ram);
+            QVERIFY(huge.open(QIODevice::ReadWrite) && huge.write("decoy.wav\r\n") && huge.resize(100 * 1024 * 1024));
+        }
+        const QString workingFolder = QDir::currentPath();
+        QDir::setCurrent(media("ram"));
+        Program p;
+        Form1& w = p.start();
+        OpenWatch watch(media("ram"));
+        p.dialogs.openAnswers << ram;
+        w.OpenVoiceFile();
+        const QSet<QString> opened = watch.opened();
+        QDir::setCurrent(workingFolder);
+        QFile::remove(ram);
+
+        QCOMPARE(opened, QSet<QString>(alsoOpened.begin(), alsoOpened.end()) << "lesson.ram");
+        if (reason == "plays") {
+            QCOMPARE(p.texts(), QStringList());
+            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            return;
+        }
+        QCOMPARE(p.dialogs.messages.size(), 1);
+        QVERIFY2(p.texts()[0].startsWith("无法播放文件 " + ram + "\n") && p.texts()[0].contains(reason),
+                 qPrintable(p.texts()[0]));
+        QVERIFY(p.texts()[0].size() < 400);
+        QCOMPARE(w.Label1->text(), QString("停止播放"));
+    }
+
+    // Below the .ram reader, FFmpeg itself opens a local name with the file
+    // protocol alone: each of these addresses plays the decoy when the other
+    // protocols are allowed, and none does with the whitelist a local open uses.
+    void localOpensUseTheFileProtocolAlone_data()
+    {
+        QTest::addColumn<QString>("url");
+        const QString decoy = QFileInfo(media("decoy.wav")).absoluteFilePath();
+        QTest::newRow("concat:") << "concat:" + decoy + "|" + decoy;
+        QTest::newRow("subfile:") << "subfile,,start,0,end,0,,:" + decoy;
+        QTest::newRow("data:") << "data:audio/wav;base64," + QString::fromLatin1(bytesOf(decoy).toBase64());
+        QTest::newRow("pipe:") << "pipe:"; // the descriptor is added below
+        QTest::newRow("file: then concat:") << "file:concat:" + decoy + "|" + decoy;
+    }
+    void localOpensUseTheFileProtocolAlone()
+    {
+        QFETCH(QString, url);
+        QFile decoy(media("decoy.wav"));
+        QVERIFY(decoy.open(QIODevice::ReadOnly));
+        if (url == "pipe:")
+            url += QString::number(decoy.handle());
+        auto opens = [&](const char* protocols) {
+            AVFormatContext* context = nullptr;
+            int stream = -1;
+            QString error;
+            const bool opened = openInput(url, QString::fromLatin1(FFmpegOpen::kAudioFormats),
+                                          QString::fromLatin1(protocols), &context, &stream, &error);
+            avformat_close_input(&context);
+            return opened;
+        };
+        if (!url.startsWith("file:"))
+            QVERIFY(opens("file,concat,subfile,pipe,data"));
+        QVERIFY(!opens(FFmpegOpen::kLocalProtocols));
+        QVERIFY(!opens(FFmpegOpen::kStreamProtocols));
+        // Nor does a stream's whitelist let a local file through.
+        url = "file:" + QFileInfo(decoy).absoluteFilePath();
+        QVERIFY(opens(FFmpegOpen::kLocalProtocols));
+        QVERIFY(!opens(FFmpegOpen::kStreamProtocols));
     }
 };
 
