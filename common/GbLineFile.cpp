@@ -46,18 +46,23 @@ QStringList splitLines(const QString& text)
 
 // UTF-16 text without a byte-order mark, or nothing: strict, and without
 // control characters other than tab and line breaks, which binary data has.
+// The zero bytes of its ASCII characters tell the byte order: the high byte
+// comes second in little-endian text.
 std::optional<QString> unmarkedUtf16(const QByteArray& bytes)
 {
-    for (QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
-        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
-        });
-        if (!decoder.hasError() && !control)
-            return text;
-    }
-    return std::nullopt;
+    qsizetype zerosSecond = 0;
+    for (qsizetype i = 1; i < bytes.size(); i += 2)
+        zerosSecond += bytes.at(i) == 0;
+    const bool littleEndian = zerosSecond * 2 > bytes.count('\0');
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+    });
+    if (decoder.hasError() || control)
+        return std::nullopt;
+    return text;
 }
 
 // The text of the bytes, or nothing when they are not text. GB18030 is the

@@ -9,6 +9,7 @@
 #include "GbLineFile.h"
 #include "Pictures.h"
 #include "SeamFakes.h"
+#include "SpecialDates.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -194,7 +195,7 @@ class TestBadInput : public QObject {
 
     // Breaks `path` in the given way; its intended content is `lines`. An
     // unreadable file stays so while the returned guard lives.
-    static std::unique_ptr<WithoutRootOverride> damage(const QString& path, Damage how, const QStringList& lines)
+    static std::unique_ptr<WithoutRootOverride> spoil(const QString& path, Damage how, const QStringList& lines)
     {
         const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         switch (how) {
@@ -243,6 +244,8 @@ class TestBadInput : public QObject {
             return "folder";
         if (!info.isFile())
             return info.exists() ? "pipe" : "missing";
+        if (info.size() > GbLineFile::kMaxFileBytes)
+            return "size " + QByteArray::number(info.size());
         return bytesOf(path);
     }
 
@@ -392,6 +395,130 @@ private slots:
                      qPrintable(p.texts()[0]));
             QCOMPARE(w.Label2->text(), path);
         }
+    }
+
+    // ---- Settings and list files ----------------------------------------------
+
+    // path.ini, exam.ini, special.ini and a voice list, each unreadable, a
+    // folder, a named pipe, 100 MB, binary, or in UTF-8 or UTF-16 instead of
+    // GB18030. A file that cannot be read is reported where the learner asked
+    // for it (the windows, playing a list) and is the quiet default at
+    // start-up and for the dialog's folder; it is never written over where it
+    // holds the learner's own entries. Text in another encoding reads as the
+    // learner wrote it.
+    void settingsFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("reason"); // empty: the content reads as meant
+        const QList<std::pair<const char*, Damage>> kinds{
+            {"unreadable", Damage::Unreadable}, {"a folder", Damage::Folder},     {"a named pipe", Damage::NamedPipe},
+            {"100 MB", Damage::Huge},           {"binary", Damage::Binary},       {"UTF-8", Damage::Utf8},
+            {"UTF-8 with BOM", Damage::Utf8Bom}, {"UTF-16LE with BOM", Damage::Utf16Le}, {"UTF-16BE", Damage::Utf16Be}};
+        const QStringList reasons{"没有权限读取该文件", "这是一个文件夹，不是文件", "这不是普通文件",
+                                  "文件太大 (超过 1024 KB)，不是本程序的文件", "这不是文本文件"};
+        for (const char* file : {"path.ini", "exam.ini", "special.ini", "lesson.lst"})
+            for (qsizetype i = 0; i < kinds.size(); ++i)
+                QTest::addRow("%s, %s", file, kinds[i].first) << file << kinds[i].second << reasons.value(i);
+    }
+    void settingsFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(Damage, damage);
+        QFETCH(QString, reason);
+        const bool refused = !reason.isEmpty();
+        Program p;
+        const QDate today = p.clock.today();
+        const QString path = file.endsWith(".lst") ? media("lists/" + file) : p.file(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QStringList lines;
+        if (file == "path.ini")
+            lines = {media("英语课文") + "/"};
+        else if (file == "exam.ini")
+            lines = {"1", "雅思口语", "2026/12/31"};
+        else if (file == "special.ini")
+            lines = {ReminderLine(today, "生日快乐，记得复习"), ReminderLine(QDate(2027, 1, 1), "新年快乐")};
+        else
+            lines = {media("英语课文/第一课.wav")};
+        auto asLearner = spoil(path, damage, lines);
+        const QByteArray before = damage == Damage::Unreadable ? gb18030(lines) : stateOf(path);
+        resetPeakMemory();
+        const qint64 startKb = memoryKb("VmRSS:");
+
+        Form1& w = p.start();
+        if (file == "path.ini") {
+            p.dialogs.openAnswers << media("good.wav");
+            w.OpenVoiceFile();
+            QCOMPARE(p.dialogs.openedIn, QStringList{refused ? QString() : lines[0]});
+            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            // The chosen folder replaces whatever was there, unless the file
+            // cannot be replaced. Qt asks access() whether an unreadable file
+            // may be replaced, which says yes to root without the override,
+            // no to a learner: either is sound here.
+            if (damage == Damage::Folder || (damage == Damage::Unreadable && !p.texts().isEmpty())) {
+                QCOMPARE(p.dialogs.messages.size(), 1);
+                QVERIFY2(p.texts()[0].startsWith("无法记住文件夹 (path.ini): "), qPrintable(p.texts()[0]));
+                asLearner.reset();
+                QCOMPARE(stateOf(path), before);
+            } else {
+                QCOMPARE(p.texts(), QStringList());
+                QCOMPARE(GbLineFile::readGbLines(path).lines, QStringList{m_media.path() + "/"});
+            }
+        } else if (file == "exam.ini") {
+            QCOMPARE(w.Label10->isVisible(), !refused);
+            if (!refused)
+                QCOMPARE(w.Label10->text(), QString("离雅思口语考试还有19天！"));
+            QCOMPARE(p.texts(), QStringList());
+            w.x2->trigger();
+            QPointer<Form7> exam = shownWindow<Form7>();
+            QVERIFY(exam);
+            QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
+            QCOMPARE(exam->Text2->text(), refused ? QString("雅斯") : QString("雅思口语"));
+            exam->Command2->click();
+        } else if (file == "special.ini") {
+            QCOMPARE(p.texts(), refused ? QStringList() : QStringList{"生日快乐，记得复习"});
+            p.dialogs.messages.clear();
+            w.spacial->trigger();
+            QPointer<Form8> special = shownWindow<Form8>();
+            QVERIFY(special);
+            QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
+            QCOMPARE(special->List1->count(), refused ? 0 : 2);
+            special->Text1->setText("复习第三课");
+            special->Command4->click();
+            if (refused) {
+                QCOMPARE(p.dialogs.messages.size(), 2);
+                QVERIFY(p.texts()[1].contains("为免覆盖"));
+            } else {
+                // Written back whole, in GB18030.
+                QCOMPARE(p.texts(), QStringList());
+                QCOMPARE(bytesOf(path), gb18030(lines << ReminderLine(today, "复习第三课")));
+            }
+            special->close();
+        } else {
+            p.dialogs.openAnswers << path;
+            w.a9->trigger();
+            QCOMPARE(p.texts(), refused ? QStringList{QString("无法播放列表文件 %1\n%2").arg(path, reason)} : QStringList());
+            QCOMPARE(w.Label2->text(), refused ? QString("语音文件名") : lines[0]);
+            QCOMPARE(w.Label1->text(), refused ? QString("等待播放") : QString("正在播放..."));
+            p.dialogs.messages.clear();
+            w.b2->trigger();
+            Form5* manager = w.listManager();
+            p.dialogs.openAnswers << path;
+            manager->OpenList();
+            QCOMPARE(p.texts(), refused ? QStringList{QString("无法打开列表文件 %1\n%2").arg(path, reason)} : QStringList());
+            QCOMPARE(manager->entries(), refused ? QStringList() : lines);
+            manager->CloseManager();
+        }
+        if (refused && file != "path.ini") {
+            asLearner.reset();
+            QCOMPARE(stateOf(path), before);
+        }
+        // Reading never held more than a sliver of a huge file.
+        const qint64 grownKb = memoryKb("VmHWM:") - startKb;
+        QVERIFY2(grownKb < 40 * 1024, qPrintable(QString("%1 kB").arg(grownKb)));
+        asLearner.reset();
+        QFile::remove(path);
+        QDir().rmdir(path);
     }
 
     // ---- .ram lists ---------------------------------------------------------------
