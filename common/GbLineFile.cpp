@@ -1,8 +1,9 @@
 #include "GbLineFile.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -197,28 +198,19 @@ bool writeGbLines(const QString& path, const QStringList& lines, QString* error)
         return false;
     }
 
-    // Unbuffered, so that a short write (disk full, size limit) shows in the
-    // return value of write(): QSaveFile would otherwise commit whatever part
-    // of its buffer reached the disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        setError(error, writeFailureReason(path, file.errorString()));
+    QString reason;
+    switch (WholeFile::replace(path, bytes, &reason)) {
+    case WholeFile::Result::Saved:
+        return true;
+    case WholeFile::Result::NotCreated:
+        setError(error, writeFailureReason(path, reason));
+        return false;
+    case WholeFile::Result::NotWritten:
+        setError(error, QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹，不能写入")
+                                                : QStringLiteral("无法写入该文件: ") + reason);
         return false;
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // A short write sets no error on the file; the system's reason is in errno.
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : qt_error_string(errno);
-        file.cancelWriting();
-        setError(error, QStringLiteral("无法写入该文件: ") + reason);
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, QStringLiteral("无法写入该文件: ") + file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace GbLineFile

@@ -36,10 +36,10 @@ struct LineFileContent {
 // anything but a plain file (a folder, a named pipe) are Failed, unread.
 LineFileContent readGbLines(const QString& path);
 
-// Replaces the file with the lines, each followed by CR LF. The new content
-// goes to a temporary file beside it that is renamed over the old one, so a
-// failed or interrupted save leaves the old file whole. On failure returns
-// false and, when error is given, sets it to a reason a learner can read.
+// Replaces the file with the lines, each followed by CR LF, through
+// WholeFile::replace: a failed or interrupted save leaves the old file whole.
+// On failure returns false and, when error is given, sets it to a reason a
+// learner can read.
 bool writeGbLines(const QString& path, const QStringList& lines, QString* error);
 
 } // namespace GbLineFile
