@@ -462,6 +462,7 @@ private slots:
                 QCOMPARE(stateOf(path), before);
             } else {
                 QCOMPARE(p.texts(), QStringList());
+                asLearner.reset();
                 QCOMPARE(GbLineFile::readGbLines(path).lines, QStringList{m_media.path() + "/"});
             }
         } else if (file == "exam.ini") {
