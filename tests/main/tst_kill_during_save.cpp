@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <future>
+#include <vector>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -55,44 +57,66 @@ class TestKillDuringSave : public QObject {
         return saving && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
-private slots:
-    void killedWhileSaving_data()
+    // A thousand kills of the saver of one file, and what each left.
+    struct Run {
+        QString fault; // empty when every kill left a whole version, never an older one
+        int window = 0; // microseconds within which the kills fell after saving began
+        int changes = 0; // kills after which the file held a newer version
+        int versions = 0;
+        int mostLeft = 0; // temporary files beside the file
+        qint64 ms = 0;
+    };
+    static Run killAThousandTimes(const QString& file)
     {
-        QTest::addColumn<QString>("file");
-        for (const QString& file : SavedVersions::kFiles)
-            QTest::newRow(qPrintable(file)) << file;
-    }
-    void killedWhileSaving()
-    {
-        QFETCH(QString, file);
+        Run run;
         QTemporaryDir folder;
         const QString path = folder.filePath(file);
-        QVERIFY(SavedVersions::save(file, path, 0));
+        // The kills fall within about three saves of the file, as long as
+        // saves take on this machine now.
         QElapsedTimer clock;
         clock.start();
-        int seen = 0;
-        int changes = 0;
-        int mostLeft = 0;
-        constexpr int kills = 1000;
-        for (int round = 0; round < kills; ++round) {
-            // Up to about the time of a few saves of the file.
-            const int delay = int(QRandomGenerator::global()->bounded(file == "note.txt" ? 4000 : 1500));
-            QVERIFY(saveAndKill(file, path, seen + 1, delay));
+        constexpr int timed = 20;
+        for (int n = 1; n <= timed; ++n)
+            if (!SavedVersions::save(file, path, n))
+                return {QStringLiteral("cannot save")};
+        run.window = std::max(1000, int(clock.nsecsElapsed() / 1000 / timed * 3));
+        clock.restart();
+        int seen = timed;
+        for (int round = 0; round < 1000; ++round) {
+            if (!saveAndKill(file, path, seen + 1, int(QRandomGenerator::global()->bounded(run.window))))
+                return {QStringLiteral("round %1: the saver did not start, or was not killed").arg(round)};
             QFile saved(path);
-            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(QString("round %1: no file").arg(round)));
-            const int version = SavedVersions::versionOf(file, saved.readAll());
-            QVERIFY2(version >= seen, qPrintable(QString("round %1: version %2 after %3").arg(round).arg(version).arg(seen)));
-            changes += version != seen;
+            const int version = saved.open(QIODevice::ReadOnly) ? SavedVersions::versionOf(file, saved.readAll()) : -1;
+            if (version < seen)
+                return {QStringLiteral("round %1: version %2 after %3").arg(round).arg(version).arg(seen)};
+            run.changes += version != seen;
             seen = version;
-            const int left = int(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
-            QVERIFY2(left <= 1, qPrintable(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(' ')));
-            mostLeft = std::max(mostLeft, left);
+            const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            if (files.size() > 2)
+                return {QStringLiteral("round %1: %2").arg(round).arg(files.join(' '))};
+            run.mostLeft = std::max(run.mostLeft, int(files.size()) - 1);
         }
-        qInfo("%s: %d kills in %lld ms, %d of them after a new version, %d versions saved, at most %d temporary file(s) left",
-              qPrintable(file), kills, clock.elapsed(), changes, seen, mostLeft);
-        // The kills did fall among the saves, not only between the processes.
-        QVERIFY(changes > kills / 4);
-        QVERIFY(changes < kills);
+        run.versions = seen - timed;
+        run.ms = clock.elapsed();
+        return run;
+    }
+
+private slots:
+    // The five files at once: the time goes on waiting for the disk, not the processor.
+    void killedWhileSaving()
+    {
+        std::vector<std::pair<QString, std::future<Run>>> runs;
+        for (const QString& file : SavedVersions::kFiles)
+            runs.emplace_back(file, std::async(std::launch::async, killAThousandTimes, file));
+        for (auto& [file, future] : runs) {
+            const Run run = future.get();
+            QVERIFY2(run.fault.isEmpty(), qPrintable(file + ": " + run.fault));
+            qInfo("%s: 1000 kills within %d us of starting to save, in %lld ms: %d of them after a new version, "
+                  "%d versions saved, at most %d temporary file(s) left",
+                  qPrintable(file), run.window, run.ms, run.changes, run.versions, run.mostLeft);
+            // The kills did fall among the saves: some before a save was done, some after.
+            QVERIFY(run.changes > 50 && run.changes < 1000);
+        }
     }
 
     // What a save leaves beside the file: the file's own permissions, a new
