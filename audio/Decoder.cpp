@@ -73,16 +73,18 @@ std::unique_ptr<Decoder> Decoder::openFile(const QString& path, QString* error)
     const QString folder = QFileInfo(path).absolutePath();
     for (const QString& line : lines) {
         const RamFile::Entry entry = RamFile::classify(line, folder);
+        // A line of a damaged list may be thousands of characters: the message names its start.
+        const QString shown = line.size() > 120 ? line.left(120) + QStringLiteral("…") : line;
         QString reason;
         if (entry.kind == RamFile::Entry::Unsupported) {
-            reason = QStringLiteral("不支持的地址 %1").arg(line);
+            reason = QStringLiteral("不支持的地址 %1").arg(shown);
         } else if (entry.address.endsWith(QLatin1String(".ram"), Qt::CaseInsensitive)) {
-            reason = QStringLiteral("列表不能再指向列表 %1").arg(line);
+            reason = QStringLiteral("列表不能再指向列表 %1").arg(shown);
         } else {
             auto decoder = openAddress(entry.address, entry.kind == RamFile::Entry::Stream, &reason);
             if (decoder)
                 return decoder;
-            reason = QStringLiteral("%1: %2").arg(line, reason);
+            reason = QStringLiteral("%1: %2").arg(shown, reason);
         }
         if (firstReason.isEmpty())
             firstReason = reason;
@@ -109,6 +111,11 @@ std::unique_ptr<Decoder> Decoder::openAddress(const QString& address, bool allow
         }
         if (info.isDir()) {
             *error = QStringLiteral("这是一个文件夹,不是声音文件");
+            return nullptr;
+        }
+        // A named pipe or a device would keep the open waiting, or never end.
+        if (!info.isFile()) {
+            *error = QStringLiteral("这不是普通文件,不是声音文件");
             return nullptr;
         }
         if (info.size() == 0) {

@@ -48,8 +48,9 @@ bool openInput(const QString& url, const QString& formatWhitelist, const QString
     int rc = avformat_open_input(&fc, url.toUtf8().constData(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
-        // avformat_open_input frees the context on failure.
-        *error = describeAvError(rc);
+        // avformat_open_input frees the context on failure. A file that probes
+        // as a kind outside the whitelist (a text, a picture) fails with EINVAL.
+        *error = describeAvError(rc == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : rc);
         return false;
     }
     rc = avformat_find_stream_info(fc, nullptr);

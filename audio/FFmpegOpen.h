@@ -14,7 +14,8 @@ inline const char* const kAudioFormats =
 // Stream addresses found in a .ram list may also use these.
 inline const char* const kStreamFormats = ",rtsp,sdp,rtp";
 inline const char* const kLocalProtocols = "file";
-inline const char* const kStreamProtocols = "file,http,https,tcp,tls,rtsp,rtp,udp";
+// Without "file": what a server sends never makes the program read a local file.
+inline const char* const kStreamProtocols = "http,https,tcp,tls,rtsp,rtp,udp";
 }
 
 // Opens `url`, reads the stream information and picks the audio stream.

@@ -11,16 +11,32 @@ namespace RamFile {
 
 bool read(const QString& ramPath, QStringList* lines, QString* error)
 {
-    QFile file(ramPath);
-    if (!file.exists()) {
+    const QFileInfo info(ramPath);
+    if (!info.exists()) {
         *error = QStringLiteral("文件不存在");
         return false;
     }
+    // A named pipe or a device would keep the open waiting, or never end.
+    if (!info.isFile()) {
+        *error = info.isDir() ? QStringLiteral("这是一个文件夹,不是声音文件") : QStringLiteral("这不是普通文件");
+        return false;
+    }
+    QFile file(ramPath);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("无法读取该文件: %1").arg(file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // A list of addresses is a few lines; one byte past the limit tells a larger file without reading it.
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes) {
+        *error = QStringLiteral("文件太大,不是.ram列表");
+        return false;
+    }
+    // Text never holds a zero byte: this is a recording or some other file named .ram.
+    if (bytes.contains('\0')) {
+        *error = QStringLiteral("这不是.ram列表 (文件内容不是文字)");
+        return false;
+    }
     // Lists made on this system are UTF-8; older ones are in the Chinese code page.
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);

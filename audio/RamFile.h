@@ -12,7 +12,11 @@ struct Entry {
     QString address; // a local path, or the stream's address as written
 };
 
-// False with a reason when the file cannot be read.
+// The largest .ram file read.
+constexpr qint64 kMaxBytes = 64 * 1024;
+
+// False with a reason when the file cannot be read, or is no list of
+// addresses: larger than kMaxBytes, or not text.
 bool read(const QString& ramPath, QStringList* lines, QString* error);
 
 // What one line names. Relative local paths are taken from the .ram file's folder.

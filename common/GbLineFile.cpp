@@ -1,12 +1,15 @@
 #include "GbLineFile.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace GbLineFile {
 
@@ -42,6 +45,56 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// UTF-16 text without a byte-order mark, or nothing: strict, and without
+// control characters other than tab and line breaks, which binary data has.
+// The zero bytes of its ASCII characters tell the byte order: the high byte
+// comes second in little-endian text.
+std::optional<QString> unmarkedUtf16(const QByteArray& bytes)
+{
+    qsizetype zerosSecond = 0;
+    for (qsizetype i = 1; i < bytes.size(); i += 2)
+        zerosSecond += bytes.at(i) == 0;
+    const bool littleEndian = zerosSecond * 2 > bytes.count('\0');
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+    });
+    if (decoder.hasError() || control)
+        return std::nullopt;
+    return text;
+}
+
+// The text of the bytes, or nothing when they are not text. GB18030 is the
+// files' encoding; another is taken only where GB18030 cannot be meant, so
+// that no file this program or its Windows forerunner wrote reads otherwise.
+std::optional<QString> decodeText(const QByteArray& bytes, QStringDecoder& gb)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8)(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
+    if (bytes.contains('\0'))
+        return unmarkedUtf16(bytes);
+    // A file from a Linux editor is UTF-8. Its Chinese often reads as valid
+    // GB18030 too, but GBK text is almost never valid UTF-8 as a whole once it
+    // holds a few characters of three bytes there: UTF-8 is taken then, or
+    // when the bytes are not GB18030 at all. Short UTF-8 stays GB18030.
+    const QString text = gb.decode(bytes);
+    const auto longCharacters = std::count_if(bytes.begin(), bytes.end(), [](char b) { return quint8(b) >= 0xE0; });
+    if (gb.hasError() || longCharacters >= 3) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return asUtf8;
+    }
+    // Bytes that are not GB18030 become U+FFFD: the rest of the file still loads.
+    return text;
+}
+
 void setError(QString* error, const QString& reason)
 {
     if (error)
@@ -66,42 +119,55 @@ QString writeFailureReason(const QString& path, const QString& qtReason)
 LineFileContent readGbLines(const QString& path)
 {
     LineFileContent content;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        content.status = LineFileContent::Missing;
+        content.error = QStringLiteral("文件不存在");
+        return content;
+    }
+    content.status = LineFileContent::Failed;
+    if (info.isDir()) {
+        content.error = QStringLiteral("这是一个文件夹，不是文件");
+        return content;
+    }
+    // Opening a named pipe or a device would wait for a writer, or never end.
+    if (!info.isFile()) {
+        content.error = QStringLiteral("这不是普通文件");
+        return content;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            content.status = LineFileContent::Missing;
-            content.error = QStringLiteral("文件不存在");
-        } else {
-            content.status = LineFileContent::Failed;
-            if (info.isDir())
-                content.error = QStringLiteral("这是一个文件夹，不是文件");
-            else if (!info.isReadable())
-                content.error = QStringLiteral("没有权限读取该文件");
-            else
-                content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
-        }
+        const int reason = errno;
+        if (reason == EACCES || reason == EPERM || !info.isReadable())
+            content.error = QStringLiteral("没有权限读取该文件");
+        else
+            content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
         return content;
     }
 
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit tells a file that is too large, without reading it all.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        content.status = LineFileContent::Failed;
         content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
         return content;
     }
+    if (bytes.size() > kMaxFileBytes) {
+        content.error = QStringLiteral("文件太大 (超过 %1 KB)，不是本程序的文件").arg(kMaxFileBytes / 1024);
+        return content;
+    }
 
-    // The whole content is decoded in one go, so no state is carried over.
-    // Bytes that are not GB18030 become U+FFFD: the rest of the file still loads.
-    QStringDecoder decoder(codecName, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) {
-        content.status = LineFileContent::Failed;
+    QStringDecoder gb(codecName, QStringConverter::Flag::Stateless);
+    if (!gb.isValid()) {
         content.error = noCodecReason();
         return content;
     }
-    const QString text = decoder.decode(bytes);
+    const std::optional<QString> text = decodeText(bytes, gb);
+    if (!text) {
+        content.error = QStringLiteral("这不是文本文件");
+        return content;
+    }
     content.status = LineFileContent::Ok;
-    content.lines = splitLines(text);
+    content.lines = splitLines(*text);
     return content;
 }
 
@@ -132,28 +198,19 @@ bool writeGbLines(const QString& path, const QStringList& lines, QString* error)
         return false;
     }
 
-    // Unbuffered, so that a short write (disk full, size limit) shows in the
-    // return value of write(): QSaveFile would otherwise commit whatever part
-    // of its buffer reached the disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        setError(error, writeFailureReason(path, file.errorString()));
+    QString reason;
+    switch (WholeFile::replace(path, bytes, &reason)) {
+    case WholeFile::Result::Saved:
+        return true;
+    case WholeFile::Result::NotCreated:
+        setError(error, writeFailureReason(path, reason));
+        return false;
+    case WholeFile::Result::NotWritten:
+        setError(error, QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹，不能写入")
+                                                : QStringLiteral("无法写入该文件: ") + reason);
         return false;
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // A short write sets no error on the file; the system's reason is in errno.
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : qt_error_string(errno);
-        file.cancelWriting();
-        setError(error, QStringLiteral("无法写入该文件: ") + reason);
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, QStringLiteral("无法写入该文件: ") + file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace GbLineFile

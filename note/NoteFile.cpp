@@ -1,8 +1,9 @@
 #include "NoteFile.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,18 +59,9 @@ bool save(const QString& path, const QString& text, QString* error)
     if (encoder.hasError())
         return fail(QStringLiteral("内容中含有无效字符"));
 
-    // Unbuffered, so that a short write (disk full) shows in write()'s result
-    // and the half-written temporary file is dropped instead of committed.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (WholeFile::replace(path, bytes, &reason) != WholeFile::Result::Saved)
         return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "Decoder.h"
 #include "Playback.h"
 
+#include <QFileInfo>
+
 StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
 {
@@ -25,7 +27,9 @@ void StreamPlayer::play()
         m_playback->resume();
         return;
     }
-    if (m_loaded.isEmpty() || m_loaded != m_source) {
+    const QFileInfo file(m_source);
+    if (m_loaded.isEmpty() || m_loaded != m_source || file.size() != m_loadedSize
+        || file.lastModified() != m_loadedModified) {
         m_playback->unload();
         m_loaded.clear();
         QString reason;
@@ -38,6 +42,8 @@ void StreamPlayer::play()
         m_error.clear();
         m_playback->load(std::move(decoder));
         m_loaded = m_source;
+        m_loadedSize = file.size();
+        m_loadedModified = file.lastModified();
     }
     m_playback->play(0);
 }

@@ -2,6 +2,7 @@
 
 #include "MediaControls.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -46,5 +47,9 @@ private:
     std::unique_ptr<Playback> m_playback;
     QString m_source;
     QString m_loaded; // the source the playback holds, empty when none
+    // The loaded file as it was on disk: a file replaced or deleted since is
+    // opened anew by the next play, so that it never plays what is gone.
+    qint64 m_loadedSize = 0;
+    QDateTime m_loadedModified;
     QString m_error;
 };
