@@ -131,7 +131,8 @@ class TestSoak : public QObject {
               qPrintable(witness.summary()));
         for (const QString& fault : witness.faults.mid(0, 20))
             qWarning("%s", qPrintable(fault));
-        QVERIFY(witness.passes > 20);
+        // A pass every three seconds at least: more than 20 in the minute a side.
+        QVERIFY(witness.passes > seconds / 3);
         QVERIFY(witness.faults.isEmpty());
         // A streaming pass ends when the 20 ms loop tick sees it past the
         // mark; the sink then still plays what it holds (20 ms here). A tick
