@@ -81,5 +81,6 @@ private:
     std::chrono::steady_clock::time_point m_ranDryAt;
     qint64 m_sinkFramesWhenDry = 0;
     qint64 m_lastServerFrames = 0;
+    bool m_figuresSinceDrop = false; // the server's figures were whole at least once since the last flush
     timeval m_startedAt{}; // when the server last said the stream started to sound
 };
