@@ -13,16 +13,16 @@ case "$kind" in
   *) echo "usage: $0 address|thread" >&2; exit 2 ;;
 esac
 bash scripts/install-packages.sh
-here="$(pwd)/scripts/sanitizers"
 build="build/sanitize-$kind"
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_SANITIZE="$kind" -DVOREL_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
 # A report ends the process with an error, so the test fails and ctest
-# prints it with the test's output.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+# prints it with the test's output. No report needs suppressing: were one
+# inside Qt, FFmpeg or libpulse, its suppression file would go in
+# scripts/sanitizers/ and be named here (LSAN_OPTIONS=suppressions=...).
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Qt, FFmpeg, libpulse and glib are not built with ThreadSanitizer: it sees
 # neither their memory accesses nor the futexes Qt's own mutexes wait on, and
@@ -33,7 +33,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # our threads are seen. die_after_fork=0: QProcess (ffmpeg for the fixtures,
 # the sound server's tools) forks from a process with threads and the child
 # only calls exec, which is safe.
-export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$here/tsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
 # The sanitized program answers the sound server later than a release
 # build does; timing limits in the sound tests get this much more (what is
 # heard is still checked sample for sample).
