@@ -15,7 +15,10 @@ esac
 bash scripts/install-packages.sh
 build="build/sanitize-$kind"
 rm -rf "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_SANITIZE="$kind" -DVOREL_BENCH=OFF
+# -O1 with line tables only (-g1): reports keep their files and lines, and
+# the build takes about half as long as with -O2 -g.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DVOREL_SANITIZE="$kind" -DVOREL_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
 # A report ends the process with an error, so the test fails and ctest
