@@ -199,8 +199,6 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     m_ringHead = m_ringFill = 0;
     m_writtenSinceDrop = 0;
     m_ranDry = false;
-    m_lastServerFrames = 0;
-    m_figuresSinceDrop = false;
     return true;
 }
 
@@ -304,23 +302,8 @@ qint64 DeviceOutput::serverQueuedFrames()
         return std::max<qint64>(0, m_sinkFramesWhenDry - qint64(since * m_format.sampleRate));
     }
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) {
-        if (m_figuresSinceDrop)
-            return m_lastServerFrames;
-        // A flush leaves the library without figures until the server's next
-        // timing reply, and the server's request for sound to fill the
-        // flushed stream can come first (a busy machine, a slow build): all
-        // handed over since the flush is then still queued, but for what
-        // can have played since the stream began to sound again. Counting
-        // it as heard would put the position up to a whole server buffer
-        // ahead of the listener.
-        const qint64 handedOver = m_writtenSinceDrop - qint64(m_ringFill) / m_format.bytesPerFrame();
-        qint64 played = 0;
-        if (!m_corked && m_startedAt.tv_sec)
-            played = qint64(pa_timeval_age(&m_startedAt)) * m_format.sampleRate / 1000000;
-        return std::max<qint64>(0, handedOver - played);
-    }
-    m_figuresSinceDrop = true;
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return unmeasuredServerFrames();
     // The server's figures are stamped with the moment it took them (its
     // clock is ours on this machine): the read index moves on from there at
     // the sample rate while the stream plays, and the sink holds sink_usec
@@ -344,8 +327,20 @@ qint64 DeviceOutput::serverQueuedFrames()
             heard -= double(timing->sink_usec) * bytesPerUs;
         }
     }
-    m_lastServerFrames = std::max<qint64>(0, qint64(double(timing->write_index) - heard)) / m_format.bytesPerFrame();
-    return m_lastServerFrames;
+    return std::max<qint64>(0, qint64(double(timing->write_index) - heard)) / m_format.bytesPerFrame();
+}
+
+// A flush leaves the library's figures unusable until the next timing
+// update, which a busy server answers late. Till then everything sent since
+// the flush counts as queued, less what has played since the stream sounded
+// again: the position then never runs ahead of the sound.
+qint64 DeviceOutput::unmeasuredServerFrames() const
+{
+    const qint64 sent = std::max<qint64>(0, m_writtenSinceDrop - qint64(m_ringFill) / m_format.bytesPerFrame());
+    qint64 played = 0;
+    if (!m_corked && m_startedAt.tv_sec)
+        played = qint64(double(pa_timeval_age(&m_startedAt)) * m_format.sampleRate / 1e6);
+    return std::max<qint64>(0, sent - played);
 }
 
 qint64 DeviceOutput::queuedFrames()
@@ -366,8 +361,6 @@ void DeviceOutput::drop()
     m_writtenSinceDrop = 0;
     m_ranDry = false;
     m_startedAt = {};
-    m_lastServerFrames = 0;
-    m_figuresSinceDrop = false;
     // Every server round trip can cost tens of ms on a busy machine, and the
     // wave loop drops twice per pass (close, then play): skip the second.
     // The figures stay stale until the library's next timing update; the

@@ -55,6 +55,7 @@ private:
     // Moves sound from the ring into the stream, as much as the server takes now.
     void pump();
     qint64 serverQueuedFrames();
+    qint64 unmeasuredServerFrames() const;
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
@@ -80,7 +81,5 @@ private:
     bool m_ranDry = false;
     std::chrono::steady_clock::time_point m_ranDryAt;
     qint64 m_sinkFramesWhenDry = 0;
-    qint64 m_lastServerFrames = 0;
-    bool m_figuresSinceDrop = false; // the server's figures were whole at least once since the last flush
     timeval m_startedAt{}; // when the server last said the stream started to sound
 };
