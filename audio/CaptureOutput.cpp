@@ -42,7 +42,9 @@ std::vector<qint16> CaptureRecording::samples(qint64 from) const
         return {};
     const qint64 offset = std::min<qint64>(from * m_format.bytesPerFrame(), m_data.size());
     std::vector<qint16> out(size_t((m_data.size() - offset) / 2));
-    std::memcpy(out.data(), m_data.constData() + offset, out.size() * 2);
+    // An empty vector's data() may be null, which memcpy must never be given.
+    if (!out.empty())
+        std::memcpy(out.data(), m_data.constData() + offset, out.size() * 2);
     return out;
 }
 

@@ -14,3 +14,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180 -E '^main\.soa
 # real sound server; on a machine busy with other work a late server reply
 # can miss one, so it gets up to three runs before it counts as failed.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^main\.soak$' --repeat until-pass:3
+# Then every test again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (a build of its own; about 6 minutes on a 2-core machine).
+cd ../..
+bash scripts/sanitize.sh address

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 #include <chrono>
@@ -30,6 +31,14 @@ public:
 
     // True when the pulseaudio daemon and pacat are installed.
     static bool installed();
+
+    // Milliseconds added to every limit on how late or early a sound may be
+    // heard, from VOREL_TIMING_SLACK_MS (0 when unset). A sanitizer build runs
+    // the program several times slower, so its replies to the server come
+    // later; scripts/sanitize.sh sets a little slack so that such a delay is
+    // not taken for a fault. What is heard (which samples, in which order,
+    // bit for bit) is checked as strictly as ever.
+    static double timingSlackMs() { return qEnvironmentVariableIntValue("VOREL_TIMING_SLACK_MS"); }
 
     // Starts the daemon with one sink, "pipesink" or "nullsink", playing
     // `rate` and `channels` 16-bit samples. Stops a server started before.

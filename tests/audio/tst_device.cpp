@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(heard[1].sourceFrame + heard[1].frames, qint64(m_noise.size() / 2));
         const qint64 heardAtSeek = HeardRuns::sourceFrameAt(heard, heardFrame - from);
         qInfo("position at the seek %lld ms, heard then %lld ms", at, ms(heardAtSeek));
-        QVERIFY(qAbs(at - ms(heardAtSeek)) <= 10);
+        QVERIFY(qAbs(at - ms(heardAtSeek)) <= 10 + SoundServer::timingSlackMs());
     }
 
     // Right after a seek the server still answers with figures from before
@@ -133,7 +133,7 @@ private slots:
             since.start();
             while (since.elapsed() < 15 + seek % 5 * 10) {
                 const qint64 at = player.position();
-                QVERIFY2(at >= target && at <= target + since.elapsed() + 5,
+                QVERIFY2(at >= target && at <= target + since.elapsed() + 5 + SoundServer::timingSlackMs(),
                          qPrintable(QString("%1 ms, %2 ms after a seek to %3").arg(at).arg(since.elapsed()).arg(target)));
                 QTest::qWait(1);
             }

@@ -122,7 +122,7 @@ private slots:
         std::vector<qint64> offsets;
         const Heard heard = playList(files, sources, offsets);
         // Play starts at 1 ms, which the device rounds up to a whole frame.
-        check(heard, sources, offsets, (kRate + 999) / 1000, kGapLimitMs);
+        check(heard, sources, offsets, (kRate + 999) / 1000, kGapLimitMs + SoundServer::timingSlackMs());
     }
 
     // Streaming side (mp3): every entry from its first decoded sample to its
@@ -146,7 +146,7 @@ private slots:
         }
         std::vector<qint64> offsets;
         const Heard heard = playList(files, sources, offsets);
-        check(heard, sources, offsets, 0, kGapLimitMs);
+        check(heard, sources, offsets, 0, kGapLimitMs + SoundServer::timingSlackMs());
     }
 };
 

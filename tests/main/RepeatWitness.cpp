@@ -204,7 +204,7 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                                       .arg(over, 0, 'f', 2);
                 }
             }
-            if (std::abs(error) > kMarkLimitMs) {
+            if (std::abs(error) > kMarkLimitMs + SoundServer::timingSlackMs()) {
                 const Run* then = runAt(a.pressed - std::chrono::milliseconds(3));
                 faults << QStringLiteral("a mark at %1 ms, %2 ms from the sample heard at the press (a run from %3 ms heard since %4 ms before; "
                                          "the command before: %5, %6 ms before)")

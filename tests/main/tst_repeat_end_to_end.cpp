@@ -30,7 +30,7 @@ class TestRepeatEndToEnd : public QObject {
         QTest::qWait(100);
 
         witness.check(HeardRuns::locate(m_server.samples(firstFrame), source, 2), firstFrame, m_server,
-                      keyed.actions, wave, kRate, 250);
+                      keyed.actions, wave, kRate, 250 + SoundServer::timingSlackMs());
         qInfo("%s: %s", wave ? "wav" : "mp3", qPrintable(witness.summary()));
         for (const QString& fault : witness.faults)
             qWarning("%s", qPrintable(fault));

@@ -126,25 +126,27 @@ class TestSoak : public QObject {
         QCOMPARE(keyed.rig.dialogs.messages.size(), 0); // no failure, and the device never went silent
         const auto heard = HeardRuns::locate(m_server.samples(firstFrame), source, 2);
         RepeatWitness witness;
-        witness.check(heard, firstFrame, m_server, keyed.actions, wave, kRate, 250);
+        const double slack = SoundServer::timingSlackMs();
+        witness.check(heard, firstFrame, m_server, keyed.actions, wave, kRate, 250 + slack);
         qInfo("%s: %d presses (%d near a seam); %s", wave ? "wav" : "mp3", int(keyed.actions.size()), seamPresses,
               qPrintable(witness.summary()));
         for (const QString& fault : witness.faults.mid(0, 20))
             qWarning("%s", qPrintable(fault));
-        QVERIFY(witness.passes > 20);
+        // A pass every three seconds at least: more than 20 in the minute a side.
+        QVERIFY(witness.passes > seconds / 3);
         QVERIFY(witness.faults.isEmpty());
         // A streaming pass ends when the 20 ms loop tick sees it past the
         // mark; the sink then still plays what it holds (20 ms here). A tick
         // or a server reply can come late on a busy machine: most passes, not all.
-        QVERIFY2(RepeatWitness::share(witness.overshootsMs, 20 + 20 + 10) >= 0.9, qPrintable(witness.summary()));
-        QVERIFY2(RepeatWitness::share(witness.resumeDelaysMs, 60) >= 0.9, qPrintable(witness.summary()));
+        QVERIFY2(RepeatWitness::share(witness.overshootsMs, 20 + 20 + 10 + slack) >= 0.9, qPrintable(witness.summary()));
+        QVERIFY2(RepeatWitness::share(witness.resumeDelaysMs, 60 + slack) >= 0.9, qPrintable(witness.summary()));
         // Marks within 10 ms of the sample heard at the press, but for the
         // rare one taken just after the stream started again, before the
         // server's figures for the new start came back from a busy server.
         std::vector<double> markErrors;
         for (double e : witness.markErrorsMs)
             markErrors.push_back(std::abs(e));
-        QVERIFY2(RepeatWitness::share(markErrors, 10) >= 0.9, qPrintable(witness.summary()));
+        QVERIFY2(RepeatWitness::share(markErrors, 10 + slack) >= 0.9, qPrintable(witness.summary()));
     }
 
 private slots:

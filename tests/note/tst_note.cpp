@@ -123,6 +123,7 @@ private slots:
             QProcess process;
             process.start(saver, {file, QString::number(seen + 1)});
             QVERIFY(process.waitForStarted());
+            QVERIFY(process.waitForReadyRead());
             if (round == 0)
                 QTRY_VERIFY(QFileInfo::exists(file));
             QTest::qWait(int(QRandomGenerator::global()->bounded(2, 40)));
