@@ -1,0 +1,56 @@
+#!/bin/bash
+# Builds the fuzz targets (fuzz/, clang and libFuzzer) and runs each in turn,
+# then prints per target the executions, the coverage and the findings.
+#
+#   bash scripts/fuzz.sh             each target up to a million executions or 15 minutes
+#   bash scripts/fuzz.sh 3600        each target for an hour
+#   bash scripts/fuzz.sh 60 ram list only the named targets
+#
+# Inputs that found something are kept in build/fuzz/findings/<target>/, the
+# grown corpora in build/fuzz/corpus/<target>/ (a later run goes on from
+# them), each run's output in build/fuzz/logs/<target>.log. Exits non-zero
+# when any target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-900}
+# The million-run cap applies to the standard run only; a run asked for by
+# time goes on for that time. FUZZ_RUNS sets the cap either way.
+if [ $# -ge 1 ]; then runs=${FUZZ_RUNS:--1}; shift; else runs=${FUZZ_RUNS:-1000000}; fi
+all=(recording ram gblines list exam_ini special_ini datetext)
+targets=("${@:-${all[@]}}")
+
+cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/fuzz
+
+# ASan holds freed memory back for 256 MB by default, which alone would pass
+# the 256 MB limit on the whole process; 16 MB still catches a use after free
+# in inputs of this size.
+export ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1
+
+printf '%-12s %10s %8s %6s %7s  %s\n' target executions seconds cov ft findings
+failed=0
+for t in "${targets[@]}"; do
+    work=build/fuzz/corpus/$t findings=build/fuzz/findings/$t log=build/fuzz/logs/$t.log
+    mkdir -p "$work" "$findings" build/fuzz/logs
+    before=$(ls "$findings" | wc -l)
+    start=$(date +%s)
+    rc=0
+    build/fuzz/fuzz_$t -rss_limit_mb=256 -malloc_limit_mb=256 -timeout=1 -jobs=1 \
+        -max_total_time="$seconds" -runs="$runs" -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
+    elapsed=$(( $(date +%s) - start ))
+    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1)
+    cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+    ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+    found=$(( $(ls "$findings" | wc -l) - before ))
+    note=$found
+    if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
+        failed=1
+        note="$found: $(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z-]+|ERROR: libFuzzer: [a-z-]+|check failed: .*|runtime error: .*' "$log" || echo "exit $rc") (see $log)"
+    fi
+    printf '%-12s %10s %8s %6s %7s  %s\n' "$t" "${execs:-?}" "$elapsed" "${cov:-?}" "${ft:-?}" "$note"
+done
+exit $failed
