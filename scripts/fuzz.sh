@@ -37,7 +37,7 @@ for t in "${targets[@]}"; do
     before=$(ls "$findings" | wc -l)
     start=$(date +%s)
     rc=0
-    build/fuzz/fuzz_$t -rss_limit_mb=256 -malloc_limit_mb=256 -timeout=1 -jobs=1 \
+    build/fuzz/fuzz_$t -rss_limit_mb=256 -malloc_limit_mb=256 -timeout=1 \
         -max_total_time="$seconds" -runs="$runs" -print_final_stats=1 \
         -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
     elapsed=$(( $(date +%s) - start ))
