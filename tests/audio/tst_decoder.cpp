@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +204,39 @@ private slots:
         auto decoder = Decoder::openFile(file, &error);
         QVERIFY(!decoder);
         QVERIFY2(!error.isEmpty() && error.contains(reason), qPrintable(error));
+    }
+
+    // Files that once crashed the decoder (most found by fuzzing, fuzz/): each
+    // opens or is refused with a reason, and plays and seeks to its end.
+    void damagedFilesPlayOrAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QFileInfo& info : QDir(QStringLiteral(DAMAGED_DIR)).entryInfoList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(info.fileName())) << info.absoluteFilePath();
+    }
+    void damagedFilesPlayOrAreRefused()
+    {
+        QFETCH(QString, file);
+        QString error;
+        auto decoder = Decoder::openFile(file, &error);
+        if (!decoder) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        const qint64 frames = qint64(readAll(*decoder).size()) / decoder->format().channels;
+        for (qint64 target : {frames / 2, qint64(0), frames + 100})
+            if (decoder->seek(target))
+                readAll(*decoder);
+    }
+
+    // An mp3 joined from a stereo and a mono file: the converter follows the
+    // change, and the mono half plays too (each half is 0.1 s at 22050 Hz).
+    void channelsChangingMidwayPlayOn()
+    {
+        auto decoder = open(QStringLiteral(DAMAGED_DIR "/stereo-then-mono.mp3"));
+        QVERIFY(decoder);
+        QCOMPARE(decoder->format(), (AudioFormat{22050, 2}));
+        QVERIFY(qint64(readAll(*decoder).size()) / 2 >= 2 * 2205);
     }
 
     void ramPlaysTheFirstPlayableEntry()
