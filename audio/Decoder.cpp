@@ -344,9 +344,11 @@ void Decoder::accept(AVFrame* frame)
     if (m_swr && (frame->format != m_swrFormat || frame->sample_rate != m_swrRate || inChannels != m_swrChannels))
         swr_free(&m_swr);
     if (!m_swr) {
-        AVChannelLayout out;
+        // Zeroed: av_channel_layout_copy frees what its target holds, and a
+        // layout left uninitialised may look like one with a map to free.
+        AVChannelLayout out{};
         av_channel_layout_default(&out, m_format.channels);
-        AVChannelLayout in;
+        AVChannelLayout in{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
             av_channel_layout_default(&in, inChannels);
         else
