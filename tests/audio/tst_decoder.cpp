@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using Fixtures::bestLag;
 
 // Decoding: lengths on the true timeline, exact seeks, and files that cannot play.
@@ -33,6 +35,13 @@ class TestDecoder : public QObject {
         std::vector<qint16> out(size_t(frames * decoder.format().channels));
         out.resize(size_t(decoder.read(out.data(), frames) * decoder.format().channels));
         return out;
+    }
+
+    static long peakKilobytes()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
     }
 
     static std::vector<qint16> readAll(Decoder& decoder)
@@ -206,8 +215,9 @@ private slots:
         QVERIFY2(!error.isEmpty() && error.contains(reason), qPrintable(error));
     }
 
-    // Files that once crashed the decoder (most found by fuzzing, fuzz/): each
-    // opens or is refused with a reason, and plays and seeks to its end.
+    // Files that once crashed the decoder or ran away with memory (most found
+    // by fuzzing, fuzz/): each opens or is refused with a reason, and plays
+    // and seeks to its end, never taking a hundred megabytes more at its peak.
     void damagedFilesPlayOrAreRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -217,16 +227,19 @@ private slots:
     void damagedFilesPlayOrAreRefused()
     {
         QFETCH(QString, file);
+        const long peakBefore = peakKilobytes();
         QString error;
         auto decoder = Decoder::openFile(file, &error);
-        if (!decoder) {
+        if (decoder) {
+            const qint64 frames = qint64(readAll(*decoder).size()) / decoder->format().channels;
+            for (qint64 target : {frames / 2, qint64(0), frames + 100})
+                if (decoder->seek(target))
+                    readAll(*decoder);
+        } else {
             QVERIFY(!error.isEmpty());
-            return;
         }
-        const qint64 frames = qint64(readAll(*decoder).size()) / decoder->format().channels;
-        for (qint64 target : {frames / 2, qint64(0), frames + 100})
-            if (decoder->seek(target))
-                readAll(*decoder);
+        QVERIFY2(peakKilobytes() - peakBefore < 100 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakKilobytes() - peakBefore)));
     }
 
     // An mp3 joined from a stereo and a mono file: the converter follows the
