@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,14 +9,12 @@
 #include <cstdlib>
 
 // The readers take a path, so each input is written to a file in a folder of
-// the run's own, removed when the run ends. It lies in memory (/dev/shm) where
-// there is such a folder: on a disk, truncating and rewriting the same file a
-// thousand times a second costs more than reading it.
+// the run's own under TMPDIR, removed when the run ends. scripts/fuzz.sh
+// points TMPDIR into memory (/dev/shm): on a disk, truncating and rewriting
+// the same file a thousand times a second costs more than reading it.
 inline QString FuzzFolder()
 {
-    static const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                     : QDir::tempPath();
-    static QTemporaryDir dir(base + QStringLiteral("/vorel-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vorel-fuzz-XXXXXX"));
     if (!dir.isValid())
         std::abort();
     return dir.path();

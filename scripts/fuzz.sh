@@ -23,11 +23,19 @@ targets=("${@:-${all[@]}}")
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz
 
-# ASan holds freed memory back for 256 MB by default, which alone would pass
-# the 256 MB limit on the whole process; 16 MB still catches a use after free
-# in inputs of this size.
-export ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=1
+# Two of ASan's own stores would pass the 256 MB limit on the whole process
+# by themselves: freed memory held back (256 MB by default; 16 MB still
+# catches a use after free in inputs of this size), and the call stack of
+# every allocation, which through FFmpeg's frames yields ever new stacks and
+# grows by about 100 bytes an execution. A finding is run again below with
+# full stacks for its report.
+export ASAN_OPTIONS=quarantine_size_mb=16:malloc_context_size=0:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
+full_stacks=quarantine_size_mb=16:detect_leaks=1
+# The inputs go to files in memory where possible (see fuzz/FuzzFile.h).
+TMPDIR=$(mktemp -d /dev/shm/vorel-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 printf '%-12s %10s %8s %6s %7s  %s\n' target executions seconds cov ft findings
 failed=0
@@ -50,6 +58,12 @@ for t in "${targets[@]}"; do
     if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
         failed=1
         note="$found: $(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z-]+|ERROR: libFuzzer: [a-z-]+|check failed: .*|runtime error: .*' "$log" || echo "exit $rc") (see $log)"
+        # The newest finding once more, with the allocation stacks left out above.
+        newest=$(ls -t "$findings" | head -1)
+        if [ -n "$newest" ]; then
+            ASAN_OPTIONS=$full_stacks build/fuzz/fuzz_$t "$findings/$newest" >"$log.repro" 2>&1 || true
+            note="$note, again with full stacks in $log.repro"
+        fi
     fi
     printf '%-12s %10s %8s %6s %7s  %s\n' "$t" "${execs:-?}" "$elapsed" "${cov:-?}" "${ft:-?}" "$note"
 done
