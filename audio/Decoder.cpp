@@ -344,13 +344,20 @@ void Decoder::accept(AVFrame* frame)
         return;
     }
 
+    // A stream may change its channels or rate midway (an mp3 joined from a
+    // stereo and a mono file): the converter follows each frame, for one set
+    // up for two planes reads a second plane that a mono frame does not have.
+    const int inChannels = frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels : m_cc->ch_layout.nb_channels;
+    if (m_swr && (frame->format != m_swrFormat || frame->sample_rate != m_swrRate || inChannels != m_swrChannels))
+        swr_free(&m_swr);
     if (!m_swr) {
-        AVChannelLayout out;
+        // Zeroed: av_channel_layout_copy frees what its target holds, and a
+        // layout left uninitialised may look like one with a map to free.
+        AVChannelLayout out{};
         av_channel_layout_default(&out, m_format.channels);
-        AVChannelLayout in;
+        AVChannelLayout in{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels
-                                                                        : m_cc->ch_layout.nb_channels);
+            av_channel_layout_default(&in, inChannels);
         else
             av_channel_layout_copy(&in, &frame->ch_layout);
         if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_format.sampleRate, &in,
@@ -363,10 +370,15 @@ void Decoder::accept(AVFrame* frame)
             return;
         }
         av_channel_layout_uninit(&in);
+        m_swrFormat = frame->format;
+        m_swrRate = frame->sample_rate;
+        m_swrChannels = inChannels;
     }
-    m_converted.resize(size_t(count * m_format.channels));
+    // A frame at another rate than the stream's converts to more or fewer frames than it holds.
+    const qint64 room = std::max<qint64>(count, swr_get_out_samples(m_swr, int(count)));
+    m_converted.resize(size_t(room * m_format.channels));
     uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(m_converted.data())};
-    const int got = swr_convert(m_swr, outPlanes, int(count), const_cast<const uint8_t**>(frame->extended_data),
+    const int got = swr_convert(m_swr, outPlanes, int(room), const_cast<const uint8_t**>(frame->extended_data),
                                 int(count));
     if (got <= 0)
         return;

@@ -70,6 +70,9 @@ private:
     AVFormatContext* m_fc = nullptr;
     AVCodecContext* m_cc = nullptr;
     SwrContext* m_swr = nullptr;
+    int m_swrFormat = -1; // what m_swr converts from
+    int m_swrRate = 0;
+    int m_swrChannels = 0;
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_si = -1;

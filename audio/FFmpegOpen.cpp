@@ -4,7 +4,13 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
+
+namespace {
+// The largest block FFmpeg may allocate at once.
+constexpr size_t kMaxFFmpegBlock = size_t(64) << 20;
+} // namespace
 
 QString describeAvError(int code)
 {
@@ -22,6 +28,8 @@ QString describeAvError(int code)
         return QStringLiteral("不支持的地址");
     case AVERROR_DEMUXER_NOT_FOUND:
         return QStringLiteral("不支持的文件格式");
+    case AVERROR(ENOMEM):
+        return QStringLiteral("文件已损坏,或需要的内存太多");
     default:
         break;
     }
@@ -33,9 +41,16 @@ QString describeAvError(int code)
 bool openInput(const QString& url, const QString& formatWhitelist, const QString& protocolWhitelist,
                AVFormatContext** context, int* streamIndex, QString* error)
 {
-    // Damaged files make FFmpeg talk on the console; the learner is told in the window instead.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    static std::once_flag setUp;
+    std::call_once(setUp, [] {
+        // Damaged files make FFmpeg talk on the console; the learner is told in the window instead.
+        av_log_set_level(AV_LOG_FATAL);
+        // A header may claim any size, and some demuxers allocate (and zero)
+        // what it claims before reading it: a 100-byte wav whose tag claims
+        // 570 MB took that much memory. No block a recording really needs
+        // comes near this; the index of a day-long file stays below it.
+        av_max_alloc(kMaxFFmpegBlock);
+    });
     AVFormatContext* fc = avformat_alloc_context();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocolWhitelist.toUtf8().constData(), 0);

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using Fixtures::bestLag;
 
@@ -32,6 +35,13 @@ class TestDecoder : public QObject {
         std::vector<qint16> out(size_t(frames * decoder.format().channels));
         out.resize(size_t(decoder.read(out.data(), frames) * decoder.format().channels));
         return out;
+    }
+
+    static long peakKilobytes()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
     }
 
     static std::vector<qint16> readAll(Decoder& decoder)
@@ -203,6 +213,43 @@ private slots:
         auto decoder = Decoder::openFile(file, &error);
         QVERIFY(!decoder);
         QVERIFY2(!error.isEmpty() && error.contains(reason), qPrintable(error));
+    }
+
+    // Files that once crashed the decoder or ran away with memory (most found
+    // by fuzzing, fuzz/): each opens or is refused with a reason, and plays
+    // and seeks to its end, never taking a hundred megabytes more at its peak.
+    void damagedFilesPlayOrAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QFileInfo& info : QDir(QStringLiteral(DAMAGED_DIR)).entryInfoList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(info.fileName())) << info.absoluteFilePath();
+    }
+    void damagedFilesPlayOrAreRefused()
+    {
+        QFETCH(QString, file);
+        const long peakBefore = peakKilobytes();
+        QString error;
+        auto decoder = Decoder::openFile(file, &error);
+        if (decoder) {
+            const qint64 frames = qint64(readAll(*decoder).size()) / decoder->format().channels;
+            for (qint64 target : {frames / 2, qint64(0), frames + 100})
+                if (decoder->seek(target))
+                    readAll(*decoder);
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY2(peakKilobytes() - peakBefore < 100 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakKilobytes() - peakBefore)));
+    }
+
+    // An mp3 joined from a stereo and a mono file: the converter follows the
+    // change, and the mono half plays too (each half is 0.1 s at 22050 Hz).
+    void channelsChangingMidwayPlayOn()
+    {
+        auto decoder = open(QStringLiteral(DAMAGED_DIR "/stereo-then-mono.mp3"));
+        QVERIFY(decoder);
+        QCOMPARE(decoder->format(), (AudioFormat{22050, 2}));
+        QVERIFY(qint64(readAll(*decoder).size()) / 2 >= 2 * 2205);
     }
 
     void ramPlaysTheFirstPlayableEntry()
