@@ -14,7 +14,7 @@
 #include "GbLineFile.h"
 #include "Launcher.h"
 #include "PositionSlider.h"
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 #include "StreamPlayer.h"
 #include "Twips.h"
 #include "WaveDevice.h"

@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "GbLineFile.h"
 #include "Twips.h"
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 
 #include <QDateEdit>
 #include <QLabel>

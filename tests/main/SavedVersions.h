@@ -7,7 +7,7 @@
 #include "ListFile.h"
 #include "NoteFile.h"
 #include "NoteVersions.h"
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

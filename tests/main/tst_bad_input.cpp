@@ -8,8 +8,8 @@
 #include "Form8.h"
 #include "GbLineFile.h"
 #include "Pictures.h"
+#include "ReminderDates.h"
 #include "SeamFakes.h"
-#include "SpecialDates.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 

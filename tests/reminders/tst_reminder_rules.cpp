@@ -1,5 +1,5 @@
 #include "ExamDate.h"
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 
 #include "DateText.h"
 

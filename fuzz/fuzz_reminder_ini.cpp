@@ -3,7 +3,7 @@
 #include "DateText.h"
 #include "FuzzFile.h"
 #include "GbLineFile.h"
-#include "SpecialDates.h"
+#include "ReminderDates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
