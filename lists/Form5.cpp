@@ -1,9 +1,9 @@
 #include "Form5.h"
 
 #include "Dialogs.h"
-#include "FolderOfPath.h"
 #include "GbLineFile.h"
 #include "ListFile.h"
+#include "PathIni.h"
 #include "Twips.h"
 
 #include <QDir>
@@ -85,7 +85,7 @@ void Form5::OpenList()
 {
     if (!AskToSave())
         return;
-    const QString chosen = m_dialogs.openFileName(iniFolder(), kListFilter);
+    const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kListFilter);
     if (chosen.isEmpty())
         return;
     rememberFolder(chosen);
@@ -122,7 +122,7 @@ void Form5::SaveList()
 
 void Form5::AddEntry()
 {
-    const QString chosen = m_dialogs.openFileName(iniFolder(), kRecordingFilter);
+    const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kRecordingFilter);
     if (!chosen.isEmpty()) {
         rememberFolder(chosen);
         List1->addItem(chosen);
@@ -155,7 +155,7 @@ void Form5::SaveListAs()
     SaveResult refusal;
     if (!mayWrite(refusal))
         return;
-    const QString chosen = m_dialogs.saveFileName(iniFolder(), kListFilter);
+    const QString chosen = m_dialogs.saveFileName(PathIni::folder(PathIniFile), kListFilter);
     if (chosen.isEmpty())
         return;
     rememberFolder(chosen);
@@ -257,16 +257,10 @@ void Form5::select(int index)
 }
 
 // Every file dialog starts in the folder of the file last chosen in any of them.
-QString Form5::iniFolder() const
-{
-    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
-    return ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
-}
-
 void Form5::rememberFolder(const QString& chosen)
 {
     QString error;
-    if (!GbLineFile::writeGbLines(PathIniFile, {FolderOfPath(chosen)}, &error))
+    if (!PathIni::remember(PathIniFile, chosen, &error))
         tell(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error));
 }
 

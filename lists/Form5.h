@@ -71,7 +71,6 @@ private:
     // Refuses an empty or mixed list with its message; true when it may be written.
     bool mayWrite(SaveResult& refusal);
     bool write(const QString& path);
-    QString iniFolder() const;
     void rememberFolder(const QString& chosen);
     void setListPath(const QString& path);
     void enableEditing();

@@ -1,22 +1,12 @@
 #include "ListFile.h"
 
+#include "TrimSpaces.h"
+
 #include <algorithm>
 
 namespace {
 
 const QString kEnd = QStringLiteral("end");
-
-// Only the space character: a tab is part of the entry.
-QString trimSpaces(const QString& line)
-{
-    qsizetype first = 0;
-    qsizetype last = line.size();
-    while (first < last && line.at(first) == u' ')
-        ++first;
-    while (last > first && line.at(last - 1) == u' ')
-        --last;
-    return line.mid(first, last - first);
-}
 
 } // namespace
 
@@ -41,7 +31,7 @@ bool LoadPlayList(const QString& path, PlayListSlots& playList, QString* error)
     // Lines past the 14th would push the end marker out of the slots: they are not loaded.
     const qsizetype count = std::min<qsizetype>(content.lines.size(), kMaxPlayListEntries);
     for (qsizetype i = 0; i < count; ++i)
-        playList[size_t(i + 1)] = trimSpaces(content.lines.at(i));
+        playList[size_t(i + 1)] = TrimSpaces(content.lines.at(i));
     playList[size_t(count + 1)] = kEnd;
     return true;
 }

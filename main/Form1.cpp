@@ -5,7 +5,6 @@
 #include "Dialogs.h"
 #include "Engine.h"
 #include "ExamDate.h"
-#include "FolderOfPath.h"
 #include "Form3.h"
 #include "Form4.h"
 #include "Form5.h"
@@ -13,6 +12,7 @@
 #include "Form8.h"
 #include "GbLineFile.h"
 #include "Launcher.h"
+#include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
 #include "StreamPlayer.h"
@@ -345,15 +345,13 @@ void Form1::OpenVoiceFile()
 
 QString Form1::ChooseFileToOpen(const QString& filter)
 {
-    const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(PathIniFile);
-    const QString folder = ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
-    return m_dialogs.openFileName(folder, filter);
+    return m_dialogs.openFileName(PathIni::folder(PathIniFile), filter);
 }
 
 void Form1::RememberFolderOf(const QString& chosen)
 {
     QString error;
-    if (!GbLineFile::writeGbLines(PathIniFile, {FolderOfPath(chosen)}, &error))
+    if (!PathIni::remember(PathIniFile, chosen, &error))
         m_dialogs.message(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), QStringLiteral("提示窗口"),
                           Dialogs::Icon::Information, Dialogs::Buttons::Ok);
 }
