@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GbLineFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -38,3 +40,13 @@ inline QString WriteFuzzFile(const QString& name, const uint8_t* data, size_t si
             std::abort();                                                                                         \
         }                                                                                                         \
     } while (0)
+
+// The line-file reader reads whatever it takes for text, and refuses what it
+// does not (binary bytes, a file too large to be a setting) with a reason.
+// True when the lines are there to be checked.
+inline bool ReadAsText(const GbLineFile::LineFileContent& content)
+{
+    FUZZ_CHECK(content.status == GbLineFile::LineFileContent::Ok
+               || (content.status == GbLineFile::LineFileContent::Failed && !content.error.isEmpty()));
+    return content.status == GbLineFile::LineFileContent::Ok;
+}

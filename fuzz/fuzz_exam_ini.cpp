@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("exam.ini"), data, size);
     const GbLineFile::LineFileContent content = GbLineFile::readGbLines(path);
-    FUZZ_CHECK(content.status == GbLineFile::LineFileContent::Ok);
+    if (!ReadAsText(content))
+        return 0;
     const QStringList& lines = content.lines;
     const QDate today(2026, 12, 12);
 

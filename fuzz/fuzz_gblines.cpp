@@ -1,5 +1,6 @@
-// GB18030 line files: any bytes read as lines without a line break inside a
-// line, and lines free of U+FFFD write back to the same lines.
+// GB18030 line files: whatever the reader takes for text reads as lines
+// without a line break inside a line (anything else is refused with a
+// reason), and lines free of U+FFFD write back to the same lines.
 #include "FuzzFile.h"
 #include "GbLineFile.h"
 
@@ -7,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("lines.ini"), data, size);
     const GbLineFile::LineFileContent content = GbLineFile::readGbLines(path);
-    FUZZ_CHECK(content.status == GbLineFile::LineFileContent::Ok);
+    if (!ReadAsText(content))
+        return 0;
     qsizetype characters = 0;
     for (const QString& line : content.lines) {
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'));

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("voices.lst"), data, size);
     const GbLineFile::LineFileContent content = ReadListLines(path);
-    FUZZ_CHECK(content.status == GbLineFile::LineFileContent::Ok);
+    if (!ReadAsText(content))
+        return 0;
     // The list manager's one-type rule runs over whatever a file holds.
     HasUniformType(content.lines);
 

@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QStringList lines;
     QString error;
-    FUZZ_CHECK(RamFile::read(path, &lines, &error));
+    // A file that is not a text list is refused with a reason, and nothing is opened.
+    if (!RamFile::read(path, &lines, &error)) {
+        FUZZ_CHECK(!error.isEmpty());
+        return 0;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     for (const QString& line : lines) {
         FUZZ_CHECK(!line.isEmpty() && !line.startsWith(u'#'));

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = WriteFuzzFile(QStringLiteral("special.ini"), data, size);
     const GbLineFile::LineFileContent content = GbLineFile::readGbLines(path);
-    FUZZ_CHECK(content.status == GbLineFile::LineFileContent::Ok);
+    if (!ReadAsText(content))
+        return 0;
     const QStringList& lines = content.lines;
 
     FUZZ_CHECK(RemindersDue(lines, QDate(2026, 12, 12)).size() <= lines.size());
