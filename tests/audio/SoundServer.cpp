@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,38 +24,83 @@ constexpr int PipeCapacity = 1 << 20;  // about 6 s of stereo: the sink drops wh
 constexpr auto BlockTail = std::chrono::milliseconds(1);
 // How far around a moment the sink's schedule is taken from the most punctual block.
 constexpr auto ScheduleWindow = std::chrono::milliseconds(500);
-
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    // A daemon nobody reaps stays a zombie: it no longer serves anyone.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName >= 0 && line.mid(afterName + 2, 1) == "Z";
-}
+// PipeWire's sink writes a block every graph cycle while anything plays; a
+// block this much later than the sound before it ran out comes after a
+// silence that the recording leaves out. A late cycle on a busy machine
+// stays well below it.
+constexpr auto LeftOutSilence = std::chrono::milliseconds(15);
 
 std::chrono::steady_clock::duration framesToDuration(double frames, int rate)
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(frames / rate));
 }
 
+// Runs a command-line tool of the server to its end; false with its output when it fails.
+bool runTool(const QString& program, const QStringList& arguments, QString* why)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+        return true;
+    tool.kill();
+    tool.waitForFinished(1000);
+    *why = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+        + QString::fromLocal8Bit(tool.readAll()).trimmed();
+    return false;
+}
+
+// Waits until `ready` holds, trying every 20 ms; false after `timeoutMs`.
+template <typename Ready> bool waitUntil(Ready ready, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+QString tail(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(file.readAll().right(2000));
+}
+
 } // namespace
 
-SoundServer::SoundServer() = default;
+SoundServer::Kind SoundServer::kindFromEnvironment()
+{
+    return qgetenv("VOREL_SOUND_SERVER") == "pipewire" ? Kind::PipeWire : Kind::PulseAudio;
+}
+
+const char* SoundServer::name(Kind kind)
+{
+    return kind == Kind::PipeWire ? "PipeWire" : "PulseAudio";
+}
+
+SoundServer::SoundServer(Kind kind) : m_kind(kind) {}
 
 SoundServer::~SoundServer()
 {
     stop();
 }
 
-bool SoundServer::installed()
+bool SoundServer::installed(Kind kind)
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("pacat")).isEmpty();
+    QStringList programs = {QStringLiteral("pacat"), QStringLiteral("pactl")};
+    if (kind == Kind::PipeWire)
+        programs << QStringLiteral("pipewire") << QStringLiteral("wireplumber") << QStringLiteral("pipewire-pulse")
+                 << QStringLiteral("pw-metadata") << QStringLiteral("dbus-daemon");
+    else
+        programs << QStringLiteral("pulseaudio");
+    for (const QString& program : programs)
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+    return true;
 }
 
 bool SoundServer::start(Sink sink, int rate, int channels, QString* error)
@@ -61,7 +108,7 @@ bool SoundServer::start(Sink sink, int rate, int channels, QString* error)
     stop();
     auto fail = [&](const QString& why) {
         if (error)
-            *error = why;
+            *error = QString::fromLatin1(name(m_kind)) + QStringLiteral(": ") + why;
         stop();
         return false;
     };
@@ -72,23 +119,6 @@ bool SoundServer::start(Sink sink, int rate, int channels, QString* error)
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sound-server-XXXXXX"));
     if (!m_dir->isValid())
         return fail(QStringLiteral("no temporary folder: ") + m_dir->errorString());
-    const QString runtime = m_dir->filePath(QStringLiteral("runtime"));
-    const QString home = m_dir->filePath(QStringLiteral("home"));
-    const QString state = m_dir->filePath(QStringLiteral("state"));
-    for (const QString& path : {runtime, home, state})
-        QDir().mkpath(path);
-
-    const std::pair<const char*, QString> environment[] = {
-        {"PULSE_RUNTIME_PATH", runtime},
-        {"PULSE_STATE_PATH", state},
-        {"HOME", home},
-        {"PULSE_SERVER", address()},
-    };
-    for (const auto& [name, value] : environment) {
-        m_savedEnvironment.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                                            : std::nullopt);
-        qputenv(name, value.toLocal8Bit());
-    }
 
     QString sinkModule;
     if (sink == Sink::Pipe) {
@@ -108,55 +138,165 @@ bool SoundServer::start(Sink sink, int rate, int channels, QString* error)
             m_arrivals.clear();
         }
         m_reader = std::thread(&SoundServer::read, this);
-        sinkModule = QStringLiteral("module-pipe-sink sink_name=pipesink file=%1 format=s16le rate=%2 channels=%3 "
-                                    "use_system_clock_for_timing=yes")
+        sinkModule = QStringLiteral("module-pipe-sink sink_name=pipesink file=%1 format=s16le rate=%2 channels=%3")
                          .arg(QString::fromLocal8Bit(fifo))
                          .arg(rate)
                          .arg(channels);
+        // PulseAudio's pipe sink then keeps to the system clock, writing silence while nothing plays.
+        if (m_kind == Kind::PulseAudio)
+            sinkModule += QStringLiteral(" use_system_clock_for_timing=yes");
     } else {
         sinkModule = QStringLiteral("module-null-sink sink_name=nullsink format=s16le rate=%1 channels=%2")
                          .arg(rate)
                          .arg(channels);
     }
 
+    QString why;
+    if (!(m_kind == Kind::PipeWire ? startPipeWire(sinkModule, &why) : startPulseAudio(sinkModule, &why)))
+        return fail(why);
+    return true;
+}
+
+// The daemons are the test's own children, and each is killed when the test
+// process ends however it ends (PR_SET_PDEATHSIG): no test run leaves a
+// server behind.
+QProcess* SoundServer::startDaemon(const QString& program, const QStringList& arguments)
+{
+    auto daemon = std::make_unique<QProcess>();
+    const QString log = m_dir->filePath(QFileInfo(program).fileName() + QStringLiteral(".log"));
+    daemon->setProcessChannelMode(QProcess::MergedChannels);
+    daemon->setStandardOutputFile(log);
+    const pid_t parent = getpid();
+    daemon->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)  // the test died before the line above
+            _exit(1);
+    });
+    daemon->start(program, arguments);
+    if (!daemon->waitForStarted(5000))
+        return nullptr;
+    m_daemons.push_back(std::move(daemon));
+    return m_daemons.back().get();
+}
+
+void SoundServer::setEnvironment(const std::vector<std::pair<const char*, QString>>& environment)
+{
+    for (const auto& [name, value] : environment) {
+        m_savedEnvironment.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                            : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+}
+
+bool SoundServer::startPulseAudio(const QString& sinkModule, QString* why)
+{
+    const QString runtime = m_dir->filePath(QStringLiteral("runtime"));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString state = m_dir->filePath(QStringLiteral("state"));
+    for (const QString& path : {runtime, home, state})
+        QDir().mkpath(path);
+    setEnvironment({{"PULSE_RUNTIME_PATH", runtime},
+                    {"PULSE_STATE_PATH", state},
+                    {"HOME", home},
+                    {"PULSE_SERVER", address()}});
+
     // -n loads no default script: no suspend-on-idle (the sink keeps its clock
     // running), no stream or device restore (every stream plays at 100%), so
     // a stream in the sink's own format reaches it bit for bit.
     const QString log = m_dir->filePath(QStringLiteral("daemon.log"));
-    const QStringList arguments = {
-        QStringLiteral("-D"),
-        QStringLiteral("-n"),
-        QStringLiteral("--system=false"),
-        QStringLiteral("--exit-idle-time=-1"),
-        QStringLiteral("--no-cpu-limit=true"),
-        QStringLiteral("--log-level=info"),
-        QStringLiteral("--log-target=file:") + log,
-        QStringLiteral("--load=") + sinkModule,
-        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-    };
-    QProcess daemon;
-    // The daemon keeps whatever it inherits: a file, not a pipe QProcess waits on.
-    daemon.setStandardOutputFile(m_dir->filePath(QStringLiteral("daemon.out")));
-    daemon.setProcessChannelMode(QProcess::MergedChannels);
-    daemon.start(QStringLiteral("pulseaudio"), arguments);
-    // With -D the command returns once the daemon has loaded its modules.
-    if (!daemon.waitForFinished(15000) || daemon.exitStatus() != QProcess::NormalExit || daemon.exitCode() != 0) {
-        daemon.kill();
-        QFile logFile(log);
-        logFile.open(QIODevice::ReadOnly);
-        return fail(QStringLiteral("pulseaudio did not start: ") + QString::fromLocal8Bit(logFile.readAll().right(2000)));
+    QProcess* daemon = startDaemon(QStringLiteral("pulseaudio"),
+                                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                    QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"),
+                                    QStringLiteral("--no-cpu-limit=true"), QStringLiteral("--log-level=info"),
+                                    QStringLiteral("--log-target=file:") + log, QStringLiteral("--load=") + sinkModule,
+                                    QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1")});
+    QString ignored;
+    const bool ready = daemon && waitUntil([&] {
+        return daemon->state() != QProcess::Running || runTool(QStringLiteral("pactl"), {QStringLiteral("info")}, &ignored);
+    }, 15000) && daemon->state() == QProcess::Running;
+    if (!ready)
+        *why = QStringLiteral("pulseaudio did not start: ") + tail(log);
+    return ready;
+}
+
+bool SoundServer::startPipeWire(const QString& sinkModule, QString* why)
+{
+    const QString runtime = m_dir->filePath(QStringLiteral("runtime"));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QDir().mkpath(runtime);
+    QDir().mkpath(home);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnvironment({{"XDG_RUNTIME_DIR", runtime},
+                    {"HOME", home},
+                    {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+                    {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+                    {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+                    {"DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus")},
+                    {"PULSE_SERVER", address()},
+                    {"PULSE_RUNTIME_PATH", QString()},
+                    {"PIPEWIRE_REMOTE", QString()}});
+
+    auto exists = [&](const char* name) { return QFileInfo::exists(runtime + QLatin1Char('/') + QLatin1String(name)); };
+    QString toolError;
+    auto pulseAnswers = [&] { return runTool(QStringLiteral("pactl"), {QStringLiteral("info")}, &toolError); };
+    // wireplumber finds the session bus, pipewire-pulse finds pipewire.
+    if (!startDaemon(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                      QStringLiteral("--address=") + qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")})
+        || !waitUntil([&] { return exists("bus"); }, 10000)) {
+        *why = QStringLiteral("dbus-daemon did not start: ") + tail(m_dir->filePath(QStringLiteral("dbus-daemon.log")));
+        return false;
     }
-    QFile pidFile(runtime + QStringLiteral("/pid"));
-    if (!pidFile.open(QIODevice::ReadOnly) || (m_pid = pidFile.readAll().trimmed().toLongLong()) <= 0)
-        return fail(QStringLiteral("pulseaudio left no pid file"));
+    if (!startDaemon(QStringLiteral("pipewire"), {}) || !waitUntil([&] { return exists("pipewire-0"); }, 10000)) {
+        *why = QStringLiteral("pipewire did not start: ") + tail(m_dir->filePath(QStringLiteral("pipewire.log")));
+        return false;
+    }
+    if (!startDaemon(QStringLiteral("wireplumber"), {}) || !startDaemon(QStringLiteral("pipewire-pulse"), {})
+        || !waitUntil(pulseAnswers, 15000)) {
+        *why = QStringLiteral("pipewire-pulse did not answer: ") + toolError;
+        return false;
+    }
+    // Held at the sink's rate, the graph resamples nothing: what a stream
+    // plays reaches the pipe sink bit for bit.
+    if (!runTool(QStringLiteral("pw-metadata"),
+                 {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"), QStringLiteral("clock.force-rate"),
+                  QString::number(m_rate)},
+                 why))
+        return false;
+    if (!runTool(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + sinkModule.split(QLatin1Char(' ')), why))
+        return false;
+    // The session manager routes every new stream to the default sink.
+    auto isDefault = [&] {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
+        pactl.waitForFinished(5000);
+        return pactl.readAllStandardOutput().trimmed() == sinkName().toLatin1();
+    };
+    if (!waitUntil([&] {
+            return isDefault()
+                || (runTool(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sinkName()}, &toolError)
+                    && isDefault());
+        }, 10000)) {
+        *why = QStringLiteral("the sink did not become the default: ") + toolError;
+        return false;
+    }
     return true;
 }
 
 void SoundServer::stop()
 {
-    if (m_pid > 0 && !waitGone(SIGTERM, 3000))
-        waitGone(SIGKILL, 3000);
-    m_pid = 0;
+    // The protocol server first, then what it stands on.
+    for (auto it = m_daemons.rbegin(); it != m_daemons.rend(); ++it) {
+        (*it)->terminate();
+        if (!(*it)->waitForFinished(3000)) {
+            (*it)->kill();
+            (*it)->waitForFinished(3000);
+        }
+    }
+    m_daemons.clear();
     if (m_reader.joinable()) {
         const char wake = 1;
         while (::write(m_wake[1], &wake, 1) < 0 && errno == EINTR) {
@@ -173,34 +313,33 @@ void SoundServer::stop()
 
 bool SoundServer::kill()
 {
-    if (m_pid <= 0)
-        return true;
-    if (!waitGone(SIGKILL, 3000))
-        return false;
-    m_pid = 0;
-    return true;
+    for (auto& daemon : m_daemons)
+        daemon->kill();
+    bool gone = true;
+    for (auto& daemon : m_daemons)
+        gone &= daemon->state() == QProcess::NotRunning || daemon->waitForFinished(3000);
+    if (gone)
+        m_daemons.clear();
+    return gone;
 }
 
 bool SoundServer::isRunning() const
 {
-    return m_pid > 0 && !processGone(m_pid);
+    return !m_daemons.empty() && m_daemons.back()->state() == QProcess::Running;
 }
 
-bool SoundServer::waitGone(int signal, int timeoutMs)
+std::vector<qint64> SoundServer::processIds() const
 {
-    ::kill(pid_t(m_pid), signal);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!processGone(m_pid)) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    std::vector<qint64> ids;
+    for (const auto& daemon : m_daemons)
+        ids.push_back(daemon->processId());
+    return ids;
 }
 
 void SoundServer::restoreEnvironment()
 {
-    for (const auto& [name, value] : m_savedEnvironment) {
+    for (auto it = m_savedEnvironment.rbegin(); it != m_savedEnvironment.rend(); ++it) {
+        const auto& [name, value] = *it;
         if (value)
             qputenv(name.constData(), *value);
         else if (name != "PULSE_SERVER")  // kept: a client that finds no server must not spawn one of its own
@@ -216,7 +355,10 @@ QString SoundServer::sinkName() const
 
 QString SoundServer::address() const
 {
-    return m_dir ? QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("runtime/native")) : QString();
+    if (!m_dir)
+        return QString();
+    return QStringLiteral("unix:")
+        + m_dir->filePath(m_kind == Kind::PipeWire ? QStringLiteral("runtime/pulse/native") : QStringLiteral("runtime/native"));
 }
 
 QString SoundServer::folder() const
@@ -230,6 +372,7 @@ void SoundServer::read()
     std::vector<char> buffer(PipeCapacity);
     pollfd fds[2] = {{m_fifo, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     const size_t frameBytes = size_t(m_channels) * sizeof(qint16);
+    Clock::time_point soundOrigin;
     for (;;) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -252,7 +395,14 @@ void SoundServer::read()
         const qint64 before = qint64(m_bytes.size() / frameBytes);
         m_bytes.insert(m_bytes.end(), buffer.data(), buffer.data() + n);
         const bool startsBlock = m_arrivals.empty() || now - m_arrivals.back().at >= BlockTail;
-        m_arrivals.push_back({now, before, qint64(m_bytes.size() / frameBytes), startsBlock});
+        // The sound so far runs out at the most punctual schedule of its blocks.
+        const Clock::time_point origin = now - framesToDuration(double(before), m_rate);
+        const bool startsSound = m_arrivals.empty()
+                                 || (m_kind == Kind::PipeWire && origin - soundOrigin > LeftOutSilence);
+        if (startsSound || origin < soundOrigin)
+            soundOrigin = origin;
+        m_arrivals.push_back({now, before, qint64(m_bytes.size() / frameBytes), startsBlock,
+                              startsSound ? m_arrivals.size() : m_arrivals.back().soundStart});
     }
 }
 
@@ -278,40 +428,52 @@ std::vector<qint16> SoundServer::samples(qint64 fromFrame, qint64 count) const
 
 // When the sink plays what the FIFO receives.
 //
-// With use_system_clock_for_timing the pipe sink keeps a play schedule on the
-// system clock: it sleeps until the time at which the frames written so far
-// run out, then renders and writes the next block (at most the requested
-// latency, and at most 4 KB, PIPE_BUF: 1023 or 1024 stereo frames, 23 ms)
-// and moves its schedule on by that block's duration. A block therefore
-// arrives when its first frame starts to play, never ahead of it, and the
-// sink reports as its latency how much of the block is still to play. Two
-// things blur that: a block rendered in pieces (one stream's buffer ending
-// mid-block) arrives as writes microseconds apart, the later ones ahead of
-// their time, and any arrival can be late because either thread woke late.
-// So a block's start is the first read after a pause; and since lateness only
-// ever adds, the schedule near a moment is that of the most punctual block
-// within half a second of it, which is also short enough for the schedule's
-// rounding (1 us per block) to stay far below a frame.
+// With use_system_clock_for_timing PulseAudio's pipe sink keeps a play
+// schedule on the system clock: it sleeps until the time at which the frames
+// written so far run out, then renders and writes the next block (at most
+// the requested latency, and at most 4 KB, PIPE_BUF: 1023 or 1024 stereo
+// frames, 23 ms) and moves its schedule on by that block's duration. A block
+// therefore arrives when its first frame starts to play, never ahead of it,
+// and the sink reports as its latency how much of the block is still to
+// play. PipeWire's pipe sink writes the block of each graph cycle as the
+// cycle starts, on the graph's clock, and nothing while nothing plays: the
+// same holds within each sound, and a sound after a left-out silence starts
+// a schedule of its own. Two things blur that: a block rendered in pieces
+// (one stream's buffer ending mid-block) arrives as writes microseconds
+// apart, the later ones ahead of their time, and any arrival can be late
+// because either thread woke late. So a block's start is the first read
+// after a pause; and since lateness only ever adds, the schedule near a
+// moment is that of the most punctual block of the same sound within half a
+// second of it, which is also short enough for the schedule's rounding (1 us
+// per block) to stay far below a frame.
+std::pair<SoundServer::Arrivals, SoundServer::Arrivals> SoundServer::soundAround(Arrivals a) const
+{
+    const size_t start = a->soundStart;
+    const auto end = std::upper_bound(a, m_arrivals.end(), start,
+                                      [](size_t start, const Arrival& b) { return start < b.soundStart; });
+    return {m_arrivals.begin() + qint64(start), end};
+}
+
 std::optional<SoundServer::Clock::time_point> SoundServer::playStart(Clock::time_point t) const
 {
+    if (m_arrivals.empty())
+        return std::nullopt;
     auto origin = [&](const Arrival& a) { return a.at - framesToDuration(double(a.firstFrame), m_rate); };
     auto byTime = [](const Arrival& a, Clock::time_point t) { return a.at < t; };
-    const auto from = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), t - ScheduleWindow, byTime);
-    const auto to = std::lower_bound(from, m_arrivals.end(), t + ScheduleWindow, byTime);
+    // The sound heard at `t`, or the one that ended last before it.
+    auto near = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), t,
+                                 [](Clock::time_point t, const Arrival& a) { return t < a.at; });
+    if (near != m_arrivals.begin())
+        --near;
+    const auto [begin, end] = soundAround(near);
+    const auto from = std::lower_bound(begin, end, t - ScheduleWindow, byTime);
+    const auto to = std::lower_bound(from, end, t + ScheduleWindow, byTime);
     std::optional<Clock::time_point> best;
     for (auto a = from; a != to; ++a)
         if (a->startsBlock && (!best || origin(*a) < *best))
             best = origin(*a);
-    if (best)
-        return best;
-    // A long silence of the FIFO (the server gone): the nearest block stands for it.
-    auto near = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), t, byTime);
-    if (near == m_arrivals.end()) {
-        if (m_arrivals.empty())
-            return std::nullopt;
-        --near;
-    }
-    return origin(*near);
+    // Else a long silence of the FIFO (the server gone): the nearest block stands for it.
+    return best ? best : origin(*near);
 }
 
 qint64 SoundServer::frameHeardAt(Clock::time_point t) const
@@ -321,14 +483,15 @@ qint64 SoundServer::frameHeardAt(Clock::time_point t) const
         return 0;
     const Clock::time_point origin = *playStart(t);
     const qint64 onSchedule = qint64(std::chrono::duration<double>(t - origin).count() * m_rate);
-    // A block is playing once it is there, and after the last one nothing
-    // more is heard. Frames that arrive late (the server woke late and caught
-    // up) still count from their place in the schedule, as the server counts them.
+    // A block is playing once it is there, and after the last one of a sound
+    // nothing more is heard. Frames that arrive late (the server woke late and
+    // caught up) still count from their place in the schedule, as the server counts them.
     auto last = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), t,
                                  [](Clock::time_point t, const Arrival& a) { return t < a.at; }) - 1;
+    const qint64 soundEnd = (soundAround(last).second - 1)->endFrame;
     while (last != m_arrivals.begin() && !last->startsBlock)
         --last;
-    return std::clamp(onSchedule, last->firstFrame, m_arrivals.back().endFrame);
+    return std::clamp(onSchedule, last->firstFrame, soundEnd);
 }
 
 SoundServer::Clock::time_point SoundServer::timeHeard(qint64 frame) const

@@ -11,26 +11,39 @@
 #include <thread>
 #include <vector>
 
+class QProcess;
 class QTemporaryDir;
 
-// A private PulseAudio server for one test process, driven through its
-// command-line tools. While it runs, libpulse clients made in this process
-// (and programs it starts, such as pacat) connect to it.
+// A private sound server for one test process: PulseAudio itself, or
+// PipeWire with its PulseAudio server (the desktop default today), driven
+// through their command-line tools. While it runs, libpulse clients made in
+// this process (and programs it starts, such as pacat) connect to it. Its
+// daemons are children of the test process and die with it, also when the
+// test is killed.
 //
 // With the pipe sink it is a witness of what a listener hears: every frame
 // the sink plays is kept, bit for bit, with the time it was played.
+// PulseAudio's pipe sink writes silence while nothing plays; PipeWire's
+// writes nothing then, so its recording leaves out the silences between
+// plays, and the times of frames are known only while sound goes on.
 class SoundServer {
 public:
+    enum class Kind { PulseAudio, PipeWire };
     enum class Sink { Pipe, Null };
     using Clock = std::chrono::steady_clock;
 
-    SoundServer();
+    // The kind named by VOREL_SOUND_SERVER ("pipewire" or "pulseaudio", the default).
+    static Kind kindFromEnvironment();
+    static const char* name(Kind kind);
+
+    explicit SoundServer(Kind kind = kindFromEnvironment());
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
-    // True when the pulseaudio daemon and pacat are installed.
-    static bool installed();
+    Kind kind() const { return m_kind; }
+    // True when the daemons of `kind` and pacat are installed.
+    static bool installed(Kind kind = kindFromEnvironment());
 
     // Milliseconds added to every limit on how late or early a sound may be
     // heard, from VOREL_TIMING_SLACK_MS (0 when unset). A sanitizer build runs
@@ -40,19 +53,23 @@ public:
     // bit for bit) is checked as strictly as ever.
     static double timingSlackMs() { return qEnvironmentVariableIntValue("VOREL_TIMING_SLACK_MS"); }
 
-    // Starts the daemon with one sink, "pipesink" or "nullsink", playing
-    // `rate` and `channels` 16-bit samples. Stops a server started before.
+    // Starts the daemons with one sink, "pipesink" or "nullsink", the
+    // default, playing `rate` and `channels` 16-bit samples (PipeWire's
+    // whole graph is held at `rate`, so that nothing is resampled). Stops a
+    // server started before.
     bool start(Sink sink, int rate, int channels, QString* error = nullptr);
-    // Stops the daemon and waits until it is gone; the recording stays.
+    // Stops the daemons and waits until they are gone; the recording stays.
     void stop();
-    // Makes the daemon vanish at once (SIGKILL), as a crash would, for a
+    // Makes the server vanish at once (SIGKILL), as a crash would, for a
     // test of what a client does when its server goes away. True once gone.
     bool kill();
     bool isRunning() const;
+    // The daemons' process ids, in the order they were started.
+    std::vector<qint64> processIds() const;
 
     QString sinkName() const;
     QString address() const;  // PULSE_SERVER value: unix:<runtime>/native
-    QString folder() const;   // the server's private folder; daemon.log holds its log
+    QString folder() const;   // the server's private folder; the daemons' logs are there
 
     // What the pipe sink played, from the moment the server started.
     qint64 frames() const;
@@ -71,19 +88,28 @@ private:
         qint64 firstFrame;  // frames received before this read
         qint64 endFrame;    // frames received after it
         bool startsBlock;   // not the tail of a block read moments before
+        size_t soundStart;  // the first arrival after the last silence the sink left out (PipeWire)
     };
+    using Arrivals = std::vector<Arrival>::const_iterator;
 
+    bool startPulseAudio(const QString& sinkModule, QString* why);
+    bool startPipeWire(const QString& sinkModule, QString* why);
+    void setEnvironment(const std::vector<std::pair<const char*, QString>>& environment);
+    QProcess* startDaemon(const QString& program, const QStringList& arguments);
     void read();
-    bool waitGone(int signal, int timeoutMs);
+    // The stretch of sound without a left-out silence that the arrival at `a` belongs to.
+    std::pair<Arrivals, Arrivals> soundAround(Arrivals a) const;
     // The moment frame 0 would have played on the sink's schedule near `t`.
     std::optional<Clock::time_point> playStart(Clock::time_point t) const;
     void restoreEnvironment();
 
+    const Kind m_kind;
     std::unique_ptr<QTemporaryDir> m_dir;
     Sink m_sink = Sink::Pipe;
     int m_rate = 0;
     int m_channels = 0;
-    qint64 m_pid = 0;
+    // The daemons, in the order they were started; the last serves the clients.
+    std::vector<std::unique_ptr<QProcess>> m_daemons;
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_savedEnvironment;
 
     int m_fifo = -1;

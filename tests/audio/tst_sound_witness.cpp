@@ -19,6 +19,16 @@ namespace {
 
 constexpr int Rate = 44100;
 
+// A process that is gone, or a zombie nobody has reaped yet.
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -118,11 +128,12 @@ private slots:
     }
 
     // Three plays of a noise file through the pipe sink arrive bit for bit,
-    // each whole, between silences; and the sink's clock says when.
+    // each whole, between silences (which PipeWire's sink leaves out); and
+    // the sink's clock says when.
     void hearsEveryPlayWhole()
     {
         if (!SoundServer::installed())
-            QSKIP("pulseaudio is not installed");
+            QSKIP("the sound server is not installed");
         SoundServer server;
         QString error;
         QVERIFY2(server.start(SoundServer::Sink::Pipe, Rate, 2, &error), qPrintable(error));
@@ -148,14 +159,17 @@ private slots:
         QTest::qWait(300);
 
         const auto runs = HeardRuns::locate(server.samples(), noise, 2);
-        QVERIFY2(runs.size() == 7, describe(runs).constData());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const bool sound = i % 2;
-            QVERIFY2(runs[i].sourceFrame == (sound ? 0 : Silence) && (!sound || runs[i].frames == length),
-                     describe(runs).constData());
-        }
+        std::vector<Run> plays;
+        for (const Run& run : runs)
+            if (run.sourceFrame != Silence)
+                plays.push_back(run);
+        QVERIFY2(plays.size() == 3, describe(runs).constData());
+        for (const Run& run : plays)
+            QVERIFY2(run.sourceFrame == 0 && run.frames == length, describe(runs).constData());
+        if (server.kind() == SoundServer::Kind::PulseAudio)
+            QVERIFY2(runs.size() == 7 && runs.front().sourceFrame == Silence, describe(runs).constData());
         for (int play = 0; play < 3; ++play) {
-            const Run& run = runs[size_t(2 * play + 1)];
+            const Run& run = plays[size_t(play)];
             const Clock::time_point firstHeard = server.timeHeard(run.at);
             const Clock::time_point lastHeard = server.timeHeard(run.at + run.frames);
             qInfo("play %d: first sample heard %.1f ms after pacat started; pacat returned %.1f ms after the end "
@@ -164,7 +178,29 @@ private slots:
             QVERIFY(server.frameHeardAt(started[play]) <= run.at);
             QVERIFY(firstHeard > started[play] && firstHeard < started[play] + std::chrono::seconds(1));
             QVERIFY(qAbs(server.frameHeardAt(firstHeard) - run.at) <= Rate / 1000);
+            // Half way through, the sink's schedule holds the middle of the play.
+            const Clock::time_point middle = firstHeard + std::chrono::seconds(1);
+            QVERIFY(qAbs(server.frameHeardAt(middle) - (run.at + Rate)) <= Rate / 1000);
         }
+    }
+
+    // A test process killed outright takes its server with it: no daemon
+    // is left running after a test run, however the test ended.
+    void serverDiesWithItsTest()
+    {
+        if (!SoundServer::installed())
+            QSKIP("the sound server is not installed");
+        QProcess holder;
+        holder.start(HOLDER, QStringList());
+        QVERIFY(holder.waitForReadyRead(20000));
+        const QList<QByteArray> ids = holder.readLine().trimmed().split(' ');
+        QVERIFY2(!ids.isEmpty() && ids.first().toLongLong() > 0, holder.readAllStandardError().constData());
+        for (const QByteArray& id : ids)
+            QVERIFY(QFile::exists("/proc/" + id));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(5000));
+        for (const QByteArray& id : ids)
+            QTRY_VERIFY2_WITH_TIMEOUT(!alive(id.toLongLong()), id.constData(), 5000);
     }
 
     // kill() takes the server away under a playing client at once.
@@ -179,7 +215,7 @@ private slots:
     {
         QFETCH(SoundServer::Sink, sink);
         if (!SoundServer::installed())
-            QSKIP("pulseaudio is not installed");
+            QSKIP("the sound server is not installed");
         SoundServer server;
         QString error;
         QVERIFY2(server.start(sink, Rate, 2, &error), qPrintable(error));
