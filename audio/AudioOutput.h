@@ -26,8 +26,14 @@ public:
     // Forgets what is queued: after a seek or a loop restart the listener
     // must not hear the old place.
     virtual void drop() = 0;
-    virtual void suspend() = 0;
-    virtual void resume() = 0;
+    // Stops the sound as soon as the output can stop it and forgets the
+    // rest, for a pause; returns how many of the frames written since the
+    // last drop the listener will have heard by then, which is where the
+    // sound is to go on.
+    virtual qint64 halt() = 0;
+    // No more sound follows until the next drop(): whatever is queued is to
+    // be played to its last frame, however little is left.
+    virtual void drain() {}
 
     // False for an output that takes sound as fast as it is fed.
     virtual bool isRealTime() const { return true; }

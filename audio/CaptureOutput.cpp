@@ -88,7 +88,23 @@ qint64 CaptureOutput::write(const char* data, qint64 bytes)
     if (m_pace == RealTime)
         return ClockOutput::write(data, bytes);
     m_recording->append(data, bytes);
+    m_fed += bytes / format().bytesPerFrame();
     return bytes;
+}
+
+void CaptureOutput::drop()
+{
+    m_fed = 0;
+    ClockOutput::drop();
+}
+
+qint64 CaptureOutput::halt()
+{
+    if (m_pace == RealTime)
+        return ClockOutput::halt();
+    const qint64 heard = m_fed;
+    m_fed = 0;
+    return heard;
 }
 
 qint64 CaptureOutput::queuedFrames()

@@ -48,6 +48,8 @@ public:
     qint64 bytesFree() override;
     qint64 write(const char* data, qint64 bytes) override;
     qint64 queuedFrames() override;
+    void drop() override;
+    qint64 halt() override;
     bool isRealTime() const override { return m_pace == RealTime; }
 
 protected:
@@ -60,4 +62,5 @@ private:
     Pace m_pace;
     std::shared_ptr<CaptureRecording> m_recording;
     QByteArray m_pending; // written, not yet consumed
+    qint64 m_fed = 0;     // frames taken as fast as fed since the last drop
 };

@@ -9,8 +9,8 @@ bool ClockOutput::start(const AudioFormat& format, QString* error)
     Q_UNUSED(error);
     m_format = format;
     m_queued = 0;
+    m_written = 0;
     m_carry = 0;
-    m_suspended = false;
     m_last = Clock::now();
     return true;
 }
@@ -23,7 +23,7 @@ void ClockOutput::stop()
 void ClockOutput::advance()
 {
     const Clock::time_point now = Clock::now();
-    if (!m_suspended && m_queued > 0) {
+    if (m_queued > 0) {
         const double frames = std::chrono::duration<double>(now - m_last).count() * m_format.sampleRate + m_carry;
         const qint64 whole = std::min<qint64>(m_queued, qint64(frames));
         m_carry = whole == m_queued ? 0 : frames - double(whole);
@@ -34,7 +34,7 @@ void ClockOutput::advance()
         m_carry = 0;
     }
     m_last = now;
-    clockRead(m_queued, !m_suspended);
+    clockRead(m_queued, true);
 }
 
 qint64 ClockOutput::bytesFree()
@@ -50,6 +50,7 @@ qint64 ClockOutput::write(const char* data, qint64 bytes)
     if (take <= 0)
         return 0;
     m_queued += take / m_format.bytesPerFrame();
+    m_written += take / m_format.bytesPerFrame();
     accepted(data, take);
     return take;
 }
@@ -65,17 +66,14 @@ void ClockOutput::drop()
     advance();
     dropped(m_queued * m_format.bytesPerFrame());
     m_queued = 0;
+    m_written = 0;
     m_carry = 0;
 }
 
-void ClockOutput::suspend()
+qint64 ClockOutput::halt()
 {
     advance();
-    m_suspended = true;
-}
-
-void ClockOutput::resume()
-{
-    advance();
-    m_suspended = false;
+    const qint64 heard = m_written - m_queued;
+    drop();
+    return heard;
 }

@@ -17,8 +17,7 @@ public:
     qint64 write(const char* data, qint64 bytes) override;
     qint64 queuedFrames() override;
     void drop() override;
-    void suspend() override;
-    void resume() override;
+    qint64 halt() override;
 
 protected:
     // Called with the bytes that the listener has just heard, oldest first.
@@ -35,8 +34,8 @@ private:
     using Clock = std::chrono::steady_clock;
     int m_bufferMs;
     AudioFormat m_format;
-    qint64 m_queued = 0; // frames
-    bool m_suspended = false;
+    qint64 m_queued = 0;  // frames
+    qint64 m_written = 0; // frames since the last drop
     Clock::time_point m_last;
     double m_carry = 0; // fraction of a frame consumed but not yet counted
 };

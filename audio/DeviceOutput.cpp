@@ -3,11 +3,11 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
-// The server's buffer for the stream. A flush empties it and a cork holds
-// it, so its size is never heard; what it buys is slack: on a busy machine a
+// The server's buffer for the stream. A flush empties it, so its size is never heard; what it buys is slack: on a busy machine a
 // request from the server was seen answered 130 to 300 ms late, and with
 // tens of ms here that was heard as silence. With early requests the sink
 // itself holds only about one request, which is what a flush cannot take back.
@@ -18,6 +18,9 @@ constexpr pa_usec_t kPrebufferUs = 5000;
 // What the audio thread may write ahead of the server: it tops up every
 // 20 ms, so this bridges a late wake-up several times over.
 constexpr int kRingMs = 150;
+// The silence after the last sound: longer than PipeWire's longest graph
+// cycle (8192 frames at 48 kHz), so that the last sound is in a whole cycle.
+constexpr int kPaddingMs = 200;
 
 const char* const kAppName = "Vorel复读机";
 
@@ -71,28 +74,60 @@ void DeviceOutput::onWrite(pa_stream*, size_t, void* self)
     static_cast<DeviceOutput*>(self)->pump();
 }
 
-// The stream sounds again (after a flush, an underrun or when first
-// filled): the figures the library interpolates from were taken while it
-// stood still, and it would not move on from them until the next update.
+void DeviceOutput::onSent(pa_stream*, int, void* self)
+{
+    auto* output = static_cast<DeviceOutput*>(self);
+    output->m_unanswered = std::max(0, output->m_unanswered - 1);
+}
+
+// The stream sounds again (after a flush, an underrun, an uncork or when
+// first filled), from where it stood.
 void DeviceOutput::onStarted(pa_stream* stream, void* self)
 {
-    pa_gettimeofday(&static_cast<DeviceOutput*>(self)->m_startedAt);
+    auto* output = static_cast<DeviceOutput*>(self);
+    if (output->m_unanswered > 0)
+        return;
+    output->m_heard.started(HeardFrames::Clock::now());
     if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
         pa_operation_unref(operation);
 }
 
+// The stream ran dry: it stands at the server's read index, and the sink
+// plays out what it still holds (on PipeWire nothing: the last cycle has played).
 void DeviceOutput::onUnderflow(pa_stream* stream, void* self)
 {
     auto* output = static_cast<DeviceOutput*>(self);
-    // An underflow reported for an index we have since written past (a
-    // flushed stream refilled at once) is over already.
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (!timing || timing->write_index_corrupt || pa_stream_get_underflow_index(stream) < timing->write_index
-        || output->m_ringFill > 0)
+    if (output->m_unanswered > 0)
         return;
-    output->m_ranDry = true;
-    output->m_ranDryAt = std::chrono::steady_clock::now();
-    output->m_sinkFramesWhenDry = qint64(timing->sink_usec) * output->m_format.sampleRate / 1000000;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const qint64 first = output->firstFrameIndex();
+    const qint64 next = first >= 0 ? output->framesOf(pa_stream_get_underflow_index(stream) - first) : output->m_sent;
+    const qint64 sink = timing ? qint64(timing->sink_usec) * output->m_format.sampleRate / 1000000 : 0;
+    output->m_heard.stopped(std::min(next, output->m_sent), sink, HeardFrames::Clock::now());
+}
+
+// New timing figures: the read index less the sink's latency is the frame
+// heard when the server took them (or, on PipeWire, up to a cycle ahead of it).
+void DeviceOutput::onTiming(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<DeviceOutput*>(self);
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const qint64 first = output->firstFrameIndex();
+    if (output->m_unanswered > 0 || !timing || timing->read_index_corrupt || first < 0)
+        return;
+    const int rate = output->m_format.sampleRate;
+    const qint64 frame = output->framesOf(timing->read_index - first) - qint64(timing->sink_usec) * rate / 1000000;
+    const auto taken = HeardFrames::Clock::now() - std::chrono::microseconds(pa_timeval_age(&timing->timestamp));
+    output->m_heard.measured(frame, timing->playing, taken);
+}
+
+qint64 DeviceOutput::firstFrameIndex() const
+{
+    const pa_timing_info* timing = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
+    if (!timing || timing->write_index_corrupt)
+        return -1;
+    // The library moves the write index on with every write of ours.
+    return timing->write_index - (m_sent + m_padded) * m_format.bytesPerFrame();
 }
 
 bool DeviceOutput::connectContext(QString* error)
@@ -166,6 +201,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
         return false;
     }
     m_format = format;
+    m_heard.setRate(format.sampleRate);
     m_stream = pa_stream_new(m_context, kAppName, &sampleSpec, &map);
     if (!m_stream) {
         *error = QStringLiteral("无法打开声音设备");
@@ -175,6 +211,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     pa_stream_set_write_callback(m_stream, &DeviceOutput::onWrite, this);
     pa_stream_set_underflow_callback(m_stream, &DeviceOutput::onUnderflow, this);
     pa_stream_set_started_callback(m_stream, &DeviceOutput::onStarted, this);
+    pa_stream_set_latency_update_callback(m_stream, &DeviceOutput::onTiming, this);
 
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -182,7 +219,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     attr.prebuf = uint32_t(pa_usec_to_bytes(kPrebufferUs, &sampleSpec));
     attr.minreq = uint32_t(pa_usec_to_bytes(kMinimumRequestUs, &sampleSpec));
     attr.fragsize = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) >= 0) {
         while (contextGood(m_context) && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))
                && pa_stream_get_state(m_stream) != PA_STREAM_READY)
@@ -193,12 +230,13 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
         closeStream();
         return false;
     }
-    m_corked = true;
+    m_unanswered = 0;
     const size_t ringBytes = size_t(qint64(format.sampleRate) * kRingMs / 1000 * format.bytesPerFrame());
     m_ring.assign(ringBytes, 0);
     m_ringHead = m_ringFill = 0;
-    m_writtenSinceDrop = 0;
-    m_ranDry = false;
+    m_silence.assign(size_t(qint64(format.sampleRate) * kPaddingMs / 1000 * format.bytesPerFrame()), 0);
+    m_sent = m_padded = m_padLeft = 0;
+    m_heard.flushed();
     return true;
 }
 
@@ -210,6 +248,7 @@ void DeviceOutput::closeStream()
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
     pa_stream_set_started_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -245,6 +284,22 @@ bool DeviceOutput::await(pa_operation* operation)
     return done;
 }
 
+void DeviceOutput::send(pa_operation* operation)
+{
+    if (!operation)
+        return;
+    ++m_unanswered;
+    pa_operation_unref(operation);
+}
+
+void DeviceOutput::flush()
+{
+    send(pa_stream_flush(m_stream, &DeviceOutput::onSent, this));
+    m_ringHead = m_ringFill = 0;
+    m_sent = m_padded = m_padLeft = 0;
+    m_heard.flushed();
+}
+
 qint64 DeviceOutput::bytesFree()
 {
     Lock lock(m_mainloop);
@@ -269,16 +324,13 @@ qint64 DeviceOutput::write(const char* data, qint64 bytes)
         m_ringFill += n;
         done += n;
     }
-    if (take > 0)
-        m_ranDry = false;
-    m_writtenSinceDrop += qint64(take) / bpf;
     pump();
     return qint64(take);
 }
 
 void DeviceOutput::pump()
 {
-    if (!streamReady() || m_ringFill == 0)
+    if (!streamReady())
         return;
     size_t room = pa_stream_writable_size(m_stream);
     if (room == size_t(-1))
@@ -290,57 +342,16 @@ void DeviceOutput::pump()
             return;
         m_ringHead = (m_ringHead + n) % m_ring.size();
         m_ringFill -= n;
+        m_sent += qint64(n / bpf);
         room -= n;
     }
-}
-
-// Frames between the stream's write index and the sample being heard now.
-qint64 DeviceOutput::serverQueuedFrames()
-{
-    if (m_ranDry) {
-        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_ranDryAt).count();
-        return std::max<qint64>(0, m_sinkFramesWhenDry - qint64(since * m_format.sampleRate));
+    if (m_ringFill > 0 || m_padLeft == 0)
+        return;
+    const size_t n = std::min(room, size_t(m_padLeft) * bpf) / bpf * bpf;
+    if (n > 0 && pa_stream_write(m_stream, m_silence.data(), n, nullptr, 0, PA_SEEK_RELATIVE) >= 0) {
+        m_padded += qint64(n / bpf);
+        m_padLeft -= qint64(n / bpf);
     }
-    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
-        return unmeasuredServerFrames();
-    // The server's figures are stamped with the moment it took them (its
-    // clock is ours on this machine): the read index moves on from there at
-    // the sample rate while the stream plays, and the sink holds sink_usec
-    // of it before it is heard. The library's own interpolation also adds
-    // the request's time in transit, which a busy server makes tens of ms.
-    // A corked stream plays nothing more of ours than the sink already took,
-    // and the sink plays that out (or gives it back, if it can rewind, which
-    // moves the read index back): all before the read index is heard.
-    const double bytesPerUs = double(m_format.sampleRate) * m_format.bytesPerFrame() / 1e6;
-    double heard = double(timing->read_index);
-    if (!m_corked) {
-        timeval anchor = timing->timestamp;
-        bool moving = timing->playing;
-        // Started since these figures were taken: it moves from then on.
-        if (!moving && m_startedAt.tv_sec && pa_timeval_cmp(&m_startedAt, &anchor) > 0) {
-            anchor = m_startedAt;
-            moving = true;
-        }
-        if (moving) {
-            heard = std::min(heard + double(pa_timeval_age(&anchor)) * bytesPerUs, double(timing->write_index));
-            heard -= double(timing->sink_usec) * bytesPerUs;
-        }
-    }
-    return std::max<qint64>(0, qint64(double(timing->write_index) - heard)) / m_format.bytesPerFrame();
-}
-
-// A flush leaves the library's figures unusable until the next timing
-// update, which a busy server answers late. Till then everything sent since
-// the flush counts as queued, less what has played since the stream sounded
-// again: the position then never runs ahead of the sound.
-qint64 DeviceOutput::unmeasuredServerFrames() const
-{
-    const qint64 sent = std::max<qint64>(0, m_writtenSinceDrop - qint64(m_ringFill) / m_format.bytesPerFrame());
-    qint64 played = 0;
-    if (!m_corked && m_startedAt.tv_sec)
-        played = qint64(double(pa_timeval_age(&m_startedAt)) * m_format.sampleRate / 1e6);
-    return std::max<qint64>(0, sent - played);
 }
 
 qint64 DeviceOutput::queuedFrames()
@@ -348,51 +359,53 @@ qint64 DeviceOutput::queuedFrames()
     Lock lock(m_mainloop);
     if (!streamReady())
         return 0;
-    // Nothing written before the last flush is queued any more, whatever
-    // figures from before it the server's answer still reflects.
-    return std::min(m_writtenSinceDrop, qint64(m_ringFill) / m_format.bytesPerFrame() + serverQueuedFrames());
+    return framesOf(qint64(m_ringFill)) + m_sent - m_heard.heard(m_sent, HeardFrames::Clock::now());
 }
 
 void DeviceOutput::drop()
 {
     Lock lock(m_mainloop);
-    const bool holdsSound = m_writtenSinceDrop > 0;
+    const bool holdsSound = m_sent > 0 || m_padded > 0;
     m_ringHead = m_ringFill = 0;
-    m_writtenSinceDrop = 0;
-    m_ranDry = false;
-    m_startedAt = {};
-    // Every server round trip can cost tens of ms on a busy machine, and the
-    // wave loop drops twice per pass (close, then play): skip the second.
-    // The figures stay stale until the library's next timing update; the
-    // count of frames written since keeps them from mattering.
+    m_padLeft = 0;
     if (holdsSound && streamReady())
-        await(pa_stream_flush(m_stream, nullptr, nullptr));
+        flush();
 }
 
-void DeviceOutput::setCorked(bool corked)
+// A flush stops the sound, but what the server has already passed on plays
+// out (on PulseAudio what its sink holds, unless it can take it back; on
+// PipeWire the rest of the cycle under way): after the flush the server's
+// write index stands at the first frame not played, and that is where the
+// sound goes on.
+qint64 DeviceOutput::halt()
 {
     Lock lock(m_mainloop);
-    if (!streamReady() || m_corked == corked)
-        return;
-    m_corked = corked;
-    m_startedAt = {};
-    await(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
-    // A cork may take back what the sink held (on sinks that can rewind):
-    // ask where it now stands, which is where the paused position reads.
-    if (corked)
-        await(pa_stream_update_timing_info(m_stream, nullptr, nullptr));
-    else
-        pump();
+    if (!streamReady() || (m_sent == 0 && m_padded == 0)) {
+        m_ringHead = m_ringFill = 0;
+        m_padLeft = 0;
+        return 0;
+    }
+    const qint64 sent = m_sent;
+    const qint64 first = firstFrameIndex();
+    qint64 next = m_heard.heard(sent, HeardFrames::Clock::now());
+    flush();
+    if (await(pa_stream_update_timing_info(m_stream, nullptr, nullptr)) && first >= 0) {
+        const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+        if (timing && !timing->write_index_corrupt)
+            next = std::clamp<qint64>(framesOf(timing->write_index - first), next, sent);
+    }
+    return next;
 }
 
-void DeviceOutput::suspend()
+// Silence after the sound plays its last frames out: PipeWire plays a
+// stream a whole cycle at a time. It is never heard as more than silence,
+// and the next play flushes it.
+void DeviceOutput::drain()
 {
-    setCorked(true);
-}
-
-void DeviceOutput::resume()
-{
-    setCorked(false);
+    Lock lock(m_mainloop);
+    if (m_padLeft == 0 && m_padded == 0)
+        m_padLeft = framesOf(qint64(m_silence.size()));
+    pump();
 }
 
 QString DeviceOutput::failure()

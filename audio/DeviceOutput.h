@@ -1,10 +1,8 @@
 #pragma once
 
 #include "AudioOutput.h"
+#include "HeardFrames.h"
 
-#include <sys/time.h>
-
-#include <chrono>
 #include <vector>
 
 struct pa_context;
@@ -16,14 +14,30 @@ struct pa_threaded_mainloop;
 // PipeWire's PulseAudio server speaks too).
 //
 // One connection and one stream per sample format, kept open while the
-// format stays the same: a seek or a stop flushes the stream, a pause corks
-// it, playing again uncorks it; no stream is made or destroyed between passes.
+// format stays the same: a seek, a stop or a pause flushes the stream, which
+// is never corked; no stream is made or destroyed between passes.
 //
 // The audio thread writes into a small ring here; the server takes from the
 // ring whenever it asks for sound (the stream's write callback, on the
 // library's own thread), so a late feed never starves the device. What is
-// queued is the ring plus what lies between the stream's write index and
-// the sample being heard now, worked out from the server's timing figures.
+// queued is the ring plus what the server holds and the listener has not
+// heard yet (HeardFrames, from the server's reports).
+//
+// Built on what both PulseAudio and PipeWire's PulseAudio server do, not on
+// either one's particulars. PipeWire plays a stream a whole graph cycle at a
+// time and keeps back a last piece shorter than a cycle until more comes, so
+// the end of the sound is followed by silence (drain()) rather than by the
+// server's drain, which PipeWire 0.3 gets wrong when the stream is flushed
+// around it (the next sound lost its first cycle, or never started). Nor is
+// the stream ever corked: PipeWire 0.3 loses the first cycle of sound after
+// an uncork about once in forty starts, and a flushed stream waits for sound
+// just as well. A flush is sent without waiting for the server, whose
+// reports are ignored until it has answered, since they tell of the stream
+// as it was before.
+//
+// Threads: the audio thread calls the AudioOutput functions; the library's
+// thread runs the callbacks. Every field below is touched only with the
+// library's lock held (Lock), which the callbacks already hold.
 class DeviceOutput : public AudioOutput {
 public:
     DeviceOutput();
@@ -37,8 +51,8 @@ public:
     qint64 write(const char* data, qint64 bytes) override;
     qint64 queuedFrames() override;
     void drop() override;
-    void suspend() override;
-    void resume() override;
+    qint64 halt() override;
+    void drain() override;
     QString failure() override;
 
 private:
@@ -51,35 +65,40 @@ private:
     bool streamReady() const;
     // Waits for a server operation to complete; false if it failed or the server went away.
     bool await(pa_operation* operation);
-    void setCorked(bool corked);
-    // Moves sound from the ring into the stream, as much as the server takes now.
+    // Sends an operation that changes the stream, without waiting: reports
+    // from the server before its answer are about the stream as it was.
+    void send(pa_operation* operation);
+    // Flushes the stream: the sound handed over since the last flush is forgotten.
+    void flush();
+    // Moves sound from the ring into the stream, as much as the server takes
+    // now; after drain(), then the silence that plays the last of it out.
     void pump();
-    qint64 serverQueuedFrames();
-    qint64 unmeasuredServerFrames() const;
+    // The server's index of the first frame handed over since the last
+    // flush, from its timing figures; -1 while they do not tell.
+    qint64 firstFrameIndex() const;
+    qint64 framesOf(qint64 bytes) const { return bytes / m_format.bytesPerFrame(); }
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
     static void onStarted(pa_stream* stream, void* self);
+    static void onTiming(pa_stream* stream, void* self);
+    static void onSent(pa_stream* stream, int success, void* self);
 
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     AudioFormat m_format;
-    bool m_corked = true;
+    int m_unanswered = 0; // operations sent and not yet answered
 
     // Sound written by the audio thread and not yet taken by the server.
     std::vector<char> m_ring;
     size_t m_ringHead = 0;
     size_t m_ringFill = 0;
-    qint64 m_writtenSinceDrop = 0; // frames
-
-    // Once the stream has run dry, only what the sink still holds is left
-    // to hear; the server's latency figure would keep counting the sink's
-    // whole buffer as ours.
-    bool m_ranDry = false;
-    std::chrono::steady_clock::time_point m_ranDryAt;
-    qint64 m_sinkFramesWhenDry = 0;
-    timeval m_startedAt{}; // when the server last said the stream started to sound
+    qint64 m_sent = 0;    // frames of sound handed to the server since the last flush
+    qint64 m_padded = 0;  // frames of silence handed over after them
+    qint64 m_padLeft = 0; // frames of silence still to hand over
+    std::vector<char> m_silence;
+    HeardFrames m_heard;
 };

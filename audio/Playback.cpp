@@ -18,16 +18,23 @@ constexpr qint64 kChunkFrames = 4096;
 // An output that takes sound as fast as it is fed gets this much per turn,
 // so that commands still get through between turns.
 constexpr int kChunksPerTurn = 16;
+// A repeated stretch up to this long is kept decoded after its first pass,
+// so that even a stretch of a few milliseconds repeats without a seek for
+// every pass (a little over 1 MB of stereo).
+constexpr int kKeptPassSeconds = 6;
 } // namespace
 
 // Lives on the audio thread and owns everything used there.
 class PlaybackWorker : public QObject {
 public:
     PlaybackWorker(Playback* owner, std::unique_ptr<AudioOutput> output)
-        : m_owner(owner), m_output(std::move(output)), m_timer(this)
+        : m_owner(owner), m_output(std::move(output)), m_feedTimer(this), m_endTimer(this)
     {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { feed(); });
+        m_feedTimer.setTimerType(Qt::PreciseTimer);
+        m_endTimer.setTimerType(Qt::PreciseTimer);
+        m_endTimer.setSingleShot(true);
+        QObject::connect(&m_feedTimer, &QTimer::timeout, this, [this] { feed(); });
+        QObject::connect(&m_endTimer, &QTimer::timeout, this, [this] { feed(); });
     }
 
     void load(quint64 seq, std::shared_ptr<Decoder> decoder)
@@ -42,65 +49,73 @@ public:
     {
         // The output stays open for the next recording: the repeat loop
         // unloads and loads once a pass, and only a new format needs a new stream.
-        silenceOutput();
+        forgetOutput();
         m_decoder.reset();
         m_state = Playback::State::Empty;
         m_heardWhenIdle = 0;
         publish(seq);
     }
 
-    void play(quint64 seq, qint64 from, qint64 to)
+    void play(quint64 seq, qint64 from, qint64 to, bool repeating)
     {
-        if (!m_decoder)
+        if (!m_decoder || !ensureOutput())
             return publish(seq);
-        if (!ensureOutput())
-            return publish(seq);
-        m_output->drop();
-        m_pending.clear();
+        forgetOutput(from);
+        m_startFrame = from;
         if (m_decoder->position() != from)
             m_decoder->seek(from);
         m_to = to;
+        m_repeating = repeating;
+        m_kept.clear();
+        m_keptWhole = false;
         m_dataEnded = false;
         m_state = Playback::State::Playing;
-        m_output->resume();
-        m_timer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+        m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
         feed(seq);
     }
 
+    // The output stops as soon as it can and forgets the rest; the sound
+    // goes on from the first frame the listener did not hear.
     void pause(quint64 seq)
     {
         if (m_state == Playback::State::Playing) {
-            m_output->suspend();
-            m_heardWhenIdle = heard();
+            m_heardWhenIdle = sourceOf(m_output->halt());
+            m_pending.clear();
+            m_runs.assign(1, Run{0, m_heardWhenIdle});
+            m_outputFrames = 0;
             m_state = Playback::State::Paused;
-            m_timer.stop();
+            stopTimers();
         }
         publish(seq);
     }
 
     void resume(quint64 seq)
     {
-        if (m_state == Playback::State::Paused) {
-            m_output->resume();
-            m_state = Playback::State::Playing;
-            m_timer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
-            return feed(seq);
-        }
-        publish(seq);
+        if (m_state != Playback::State::Paused)
+            return publish(seq);
+        if (m_repeating && m_keptWhole)
+            m_keptAt = std::clamp<qint64>(m_heardWhenIdle - m_startFrame, 0, m_to - m_startFrame);
+        else if (m_decoder->position() != m_heardWhenIdle)
+            m_decoder->seek(m_heardWhenIdle);
+        m_dataEnded = false;
+        m_state = Playback::State::Playing;
+        m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+        feed(seq);
     }
 
     void seek(quint64 seq, qint64 frame)
     {
         if (!m_decoder)
             return publish(seq);
-        if (m_outputStarted)
-            m_output->drop();
-        m_pending.clear();
         m_decoder->seek(frame);
+        forgetOutput(m_decoder->position());
         m_dataEnded = false;
         m_to = -1;
-        if (m_state == Playback::State::Playing)
+        m_repeating = false;
+        if (m_state == Playback::State::Playing) {
+            m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
             return feed(seq);
+        }
         m_heardWhenIdle = m_decoder->position();
         publish(seq);
     }
@@ -109,8 +124,9 @@ public:
     {
         if (m_state == Playback::State::Playing || m_state == Playback::State::Paused)
             m_heardWhenIdle = heard();
-        silenceOutput();
-        m_timer.stop();
+        forgetOutput();
+        stopTimers();
+        m_repeating = false;
         if (m_decoder)
             m_state = Playback::State::Stopped;
         publish(seq);
@@ -118,12 +134,18 @@ public:
 
     void shutdown()
     {
-        m_timer.stop();
+        stopTimers();
         stopOutput();
         m_decoder.reset();
     }
 
 private:
+    // A stretch of output frames that plays the recording on from `source`.
+    struct Run {
+        qint64 output;
+        qint64 source;
+    };
+
     bool ensureOutput()
     {
         const AudioFormat format = m_decoder->format();
@@ -142,14 +164,22 @@ private:
         return true;
     }
 
-    // Forgets what the output holds and holds it still until the next play.
-    void silenceOutput()
+    void stopTimers()
     {
-        if (m_outputStarted) {
+        m_feedTimer.stop();
+        m_endTimer.stop();
+    }
+
+    // The output forgets what it holds: what is handed to it next plays the
+    // recording from `from`.
+    void forgetOutput(qint64 from = 0)
+    {
+        if (m_outputStarted)
             m_output->drop();
-            m_output->suspend();
-        }
         m_pending.clear();
+        m_runs.assign(1, Run{0, from});
+        m_outputFrames = 0;
+        m_endTimer.stop();
     }
 
     void stopOutput()
@@ -157,22 +187,28 @@ private:
         if (m_outputStarted)
             m_output->stop();
         m_outputStarted = false;
-        m_pending.clear();
+        forgetOutput();
     }
 
-    qint64 pendingFrames() const
+    // The recording's frame that output frame `frame` plays.
+    qint64 sourceOf(qint64 frame) const
     {
-        return qint64(m_pending.size()) / std::max(1, m_outputFormat.channels);
+        auto run = std::upper_bound(m_runs.begin(), m_runs.end(), frame,
+                                    [](qint64 frame, const Run& run) { return frame < run.output; });
+        if (run != m_runs.begin())
+            --run;
+        return run->source + std::max<qint64>(0, frame - run->output);
     }
 
-    qint64 written() const { return m_decoder->position() - pendingFrames(); }
+    // The frame after the last one handed to the output.
+    qint64 written() const { return sourceOf(m_outputFrames); }
 
     qint64 heard()
     {
         if (m_state == Playback::State::Finished || m_state == Playback::State::Stopped
             || m_state == Playback::State::Empty)
             return m_heardWhenIdle;
-        return written() - m_output->queuedFrames();
+        return sourceOf(std::max<qint64>(0, m_outputFrames - m_output->queuedFrames()));
     }
 
     void feed(quint64 seq = 0)
@@ -182,19 +218,31 @@ private:
             if (!lost.isEmpty())
                 switchToClock(lost);
             topUp();
-            if (m_dataEnded && m_pending.empty() && m_output->queuedFrames() == 0) {
-                m_state = Playback::State::Finished;
-                m_heardWhenIdle = m_to >= 0 ? m_to : written();
-                m_timer.stop();
-                m_output->suspend();
-                publish(seq);
-                emit m_owner->finished();
-                if (!m_decoder->errorText().isEmpty())
-                    emit m_owner->failed(m_decoder->errorText());
-                return;
-            }
+            if (m_dataEnded && m_pending.empty())
+                return awaitEnd(seq);
         }
         publish(seq);
+    }
+
+    // Everything is with the output: the play is over once the listener has
+    // heard its last frame, which the output says to the millisecond.
+    void awaitEnd(quint64 seq)
+    {
+        m_output->drain();
+        const qint64 queued = m_output->queuedFrames();
+        if (queued > 0) {
+            m_feedTimer.stop();
+            const qint64 rate = std::max(1, m_outputFormat.sampleRate);
+            m_endTimer.start(int(std::clamp<qint64>((queued * 1000 + rate - 1) / rate, 1, kFeedIntervalMs * 10)));
+            return publish(seq);
+        }
+        m_state = Playback::State::Finished;
+        m_heardWhenIdle = m_to >= 0 && !m_repeating ? m_to : written();
+        stopTimers();
+        publish(seq);
+        emit m_owner->finished();
+        if (!m_decoder->errorText().isEmpty())
+            emit m_owner->failed(m_decoder->errorText());
     }
 
     void topUp()
@@ -203,10 +251,7 @@ private:
         const qint64 minimum = m_output->isRealTime() ? m_outputFormat.sampleRate / 200 : 1;
         for (int turn = 0; turn < kChunksPerTurn || m_output->isRealTime(); ++turn) {
             if (!m_pending.empty()) {
-                const qint64 took = m_output->write(reinterpret_cast<const char*>(m_pending.data()),
-                                                    qint64(m_pending.size()) * 2);
-                m_pending.erase(m_pending.begin(), m_pending.begin() + took / 2);
-                if (!m_pending.empty())
+                if (!hand(m_pending.data(), pendingFrames(), m_pendingSource))
                     return;
                 continue;
             }
@@ -215,19 +260,91 @@ private:
             const qint64 room = m_output->bytesFree() / bpf;
             if (room < minimum)
                 return;
-            qint64 want = std::min(room, kChunkFrames);
-            if (m_to >= 0)
-                want = std::min(want, m_to - m_decoder->position());
-            const qint64 got = want > 0 ? m_decoder->read(m_buffer.data(), want) : 0;
+            qint64 source = 0;
+            const qint64 got = next(std::min(room, kChunkFrames), &source);
             if (got <= 0) {
-                m_dataEnded = true;
+                // A stretch too short to hold a frame repeats as silence at its mark.
+                m_dataEnded = got < 0 || !m_repeating;
                 return;
             }
-            const qint64 took = m_output->write(reinterpret_cast<const char*>(m_buffer.data()), got * bpf);
-            if (took < got * bpf)
-                m_pending.assign(m_buffer.begin() + took / 2, m_buffer.begin() + got * m_outputFormat.channels);
+            if (!hand(m_buffer.data(), got, source))
+                return;
         }
     }
+
+    // Decodes up to `want` frames into m_buffer and says where they start;
+    // 0 at the end of what is to be played, -1 at the end of the recording.
+    qint64 next(qint64 want, qint64* source)
+    {
+        if (!m_repeating) {
+            *source = m_decoder->position();
+            if (m_to >= 0)
+                want = std::min(want, m_to - *source);
+            return want > 0 ? m_decoder->read(m_buffer.data(), want) : 0;
+        }
+        const qint64 pass = m_to - m_startFrame;
+        if (pass <= 0)
+            return 0;
+        if (m_keptWhole) {
+            if (m_keptAt == pass)
+                m_keptAt = 0;
+            const qint64 n = std::min(want, pass - m_keptAt);
+            const int channels = m_outputFormat.channels;
+            std::copy_n(m_kept.begin() + m_keptAt * channels, n * channels, m_buffer.begin());
+            *source = m_startFrame + m_keptAt;
+            m_keptAt += n;
+            return n;
+        }
+        if (m_decoder->position() >= m_to) {
+            // The pass is over: the next one follows straight on.
+            if (qint64(m_kept.size()) == pass * m_outputFormat.channels) {
+                m_keptWhole = true;
+                m_keptAt = 0;
+                return next(want, source);
+            }
+            m_decoder->seek(m_startFrame);
+        }
+        *source = m_decoder->position();
+        const qint64 got = m_decoder->read(m_buffer.data(), std::min(want, m_to - *source));
+        if (got <= 0)
+            return -1;
+        // The first pass, read from its start, is kept if it is short.
+        if (pass <= qint64(kKeptPassSeconds) * m_outputFormat.sampleRate
+            && qint64(m_kept.size()) == (*source - m_startFrame) * m_outputFormat.channels)
+            m_kept.insert(m_kept.end(), m_buffer.begin(), m_buffer.begin() + got * m_outputFormat.channels);
+        return got;
+    }
+
+    // Hands `frames` frames that play the recording from `source` to the
+    // output; what it does not take now waits in m_pending. False when it
+    // took less than all.
+    bool hand(const qint16* data, qint64 frames, qint64 source)
+    {
+        if (frames <= 0)
+            return true;
+        if (written() != source) {
+            if (m_runs.back().output == m_outputFrames)
+                m_runs.pop_back(); // a place nothing was played from
+            m_runs.push_back({m_outputFrames, source});
+        }
+        const int channels = m_outputFormat.channels;
+        const qint64 took = m_output->write(reinterpret_cast<const char*>(data), frames * channels * 2)
+                            / (channels * 2);
+        m_outputFrames += took;
+        if (data == m_pending.data()) {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + took * channels);
+            m_pendingSource += took;
+        } else if (took < frames) {
+            m_pending.assign(data + took * channels, data + frames * channels);
+            m_pendingSource = source + took;
+        }
+        // Runs the listener has gone past are of no more use.
+        while (m_runs.size() > 1 && m_runs[1].output <= m_outputFrames - m_output->queuedFrames())
+            m_runs.erase(m_runs.begin());
+        return took == frames;
+    }
+
+    qint64 pendingFrames() const { return qint64(m_pending.size()) / std::max(1, m_outputFormat.channels); }
 
     void switchToClock(const QString& reason)
     {
@@ -236,9 +353,13 @@ private:
         m_output = std::make_unique<ClockOutput>();
         QString ignored;
         m_output->start(m_outputFormat, &ignored);
-        m_pending.clear();
-        m_decoder->seek(at);
-        m_timer.start(kFeedIntervalMs);
+        forgetOutput(at);
+        // Sound goes on from where the listener was, in a repeat too.
+        if (m_keptWhole)
+            m_keptAt = std::clamp<qint64>(at - m_startFrame, 0, m_to - m_startFrame);
+        else
+            m_decoder->seek(at);
+        m_feedTimer.start(kFeedIntervalMs);
         emit m_owner->outputFailed(reason);
     }
 
@@ -249,8 +370,12 @@ private:
         s.stamp = std::chrono::steady_clock::now();
         if (m_decoder && m_state == Playback::State::Playing) {
             s.written = written();
-            s.heard = s.written - m_output->queuedFrames();
+            s.heard = heard();
             s.moving = m_output->isRealTime();
+            if (m_repeating) {
+                s.loopFrom = m_startFrame;
+                s.loopTo = m_to;
+            }
         } else {
             s.heard = s.written = m_heardWhenIdle;
         }
@@ -259,16 +384,25 @@ private:
 
     Playback* m_owner;
     std::unique_ptr<AudioOutput> m_output;
-    QTimer m_timer;
+    QTimer m_feedTimer;
+    QTimer m_endTimer; // the moment the last frame is heard
     std::shared_ptr<Decoder> m_decoder;
     bool m_outputStarted = false;
     AudioFormat m_outputFormat;
     Playback::State m_state = Playback::State::Empty;
+    qint64 m_startFrame = 0; // where the play (or each pass) starts
     qint64 m_to = -1;
+    bool m_repeating = false;
     bool m_dataEnded = false;
     qint64 m_heardWhenIdle = 0;
     std::vector<qint16> m_buffer = std::vector<qint16>(size_t(kChunkFrames * 2));
     std::vector<qint16> m_pending; // decoded, not yet taken by the output
+    qint64 m_pendingSource = 0;
+    std::vector<Run> m_runs;       // what the output holds, oldest first
+    qint64 m_outputFrames = 0;     // handed to the output since it last forgot
+    std::vector<qint16> m_kept;    // the first pass of a short repeated stretch
+    bool m_keptWhole = false;
+    qint64 m_keptAt = 0;           // the next frame of m_kept to play
 };
 
 Playback::Playback(std::unique_ptr<AudioOutput> output, QObject* parent) : QObject(parent)
@@ -290,7 +424,10 @@ Playback::~Playback()
 quint64 Playback::expect(State state, qint64 heard)
 {
     std::lock_guard lock(m_mutex);
-    m_snapshot = {state, heard, heard, false, std::chrono::steady_clock::now()};
+    m_snapshot = Snapshot{};
+    m_snapshot.state = state;
+    m_snapshot.heard = m_snapshot.written = heard;
+    m_snapshot.stamp = std::chrono::steady_clock::now();
     return ++m_issued;
 }
 
@@ -327,7 +464,16 @@ void Playback::play(qint64 from, qint64 to)
         return;
     const qint64 start = std::max<qint64>(0, from);
     const quint64 seq = expect(State::Playing, start);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, start, to] { w->play(seq, start, to); });
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, start, to] { w->play(seq, start, to, false); });
+}
+
+void Playback::repeat(qint64 from, qint64 to)
+{
+    if (!m_decoder)
+        return;
+    const qint64 start = std::max<qint64>(0, from);
+    const quint64 seq = expect(State::Playing, start);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, start, to] { w->play(seq, start, std::max(start, to), true); });
 }
 
 void Playback::pause()
@@ -372,9 +518,17 @@ qint64 Playback::position() const
     const Snapshot& s = m_snapshot;
     if (!s.moving || m_rate <= 0)
         return s.heard;
-    // Between the audio thread's updates the listener moves on at the sample rate.
+    // Between the audio thread's updates the listener moves on at the sample
+    // rate, and back to the start of a repeated stretch at its end.
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.stamp).count();
-    return std::min(s.written, s.heard + qint64(elapsed * m_rate));
+    const qint64 on = s.heard + qint64(elapsed * m_rate);
+    if (s.loopTo >= 0) {
+        const qint64 pass = s.loopTo - s.loopFrom;
+        if (pass <= 0)
+            return s.loopFrom;
+        return on < s.loopTo ? on : s.loopFrom + (on - s.loopTo) % pass;
+    }
+    return std::min(s.written, on);
 }
 
 qint64 Playback::length() const

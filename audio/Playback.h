@@ -22,7 +22,8 @@ class PlaybackWorker;
 // command, the state and position already read as the command will leave them.
 //
 // Positions are frames on the decoder's timeline; the position is what the
-// listener hears: frames handed to the output minus frames still queued in it.
+// listener hears: the frame of the recording that the output is playing now,
+// found from what was handed to it and what it still holds.
 class Playback : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,11 @@ public:
     // Plays [from, to); to < 0 plays to the end of the recording. Playing
     // stops exactly at `to`, and the position then reads `to`.
     void play(qint64 from, qint64 to = -1);
+    // Plays [from, to) again and again, starting now: each pass follows the
+    // one before it straight on, from its first frame to the one before
+    // `to`. A stretch that reaches the end of the recording ends there, as
+    // a play does. Any other command ends the repeat.
+    void repeat(qint64 from, qint64 to);
     void pause();
     void resume();
     // Keeps playing (or paused) from `frame`; at or past the end the play finishes.
@@ -48,7 +54,8 @@ public:
     AudioFormat format() const;
 
 signals:
-    // The play reached its `to` or the end of the recording and the output has drained.
+    // The play reached its `to` or the end of the recording, and the
+    // listener has heard its last frame.
     void finished();
     // Decoding gave up on a damaged file.
     void failed(const QString& reason);
@@ -63,6 +70,9 @@ private:
         qint64 heard = 0;
         qint64 written = 0; // extrapolation never passes this
         bool moving = false;
+        // While repeating, the listener goes from loopTo back to loopFrom.
+        qint64 loopFrom = 0;
+        qint64 loopTo = -1;
         std::chrono::steady_clock::time_point stamp;
     };
     // Records what a command will lead to and returns its sequence number.

@@ -152,13 +152,24 @@ private slots:
         player.pause();
         QTest::qWait(300);
         const qint64 paused = player.position();
+        const qint64 resumedAt = m_server.frames();
         player.play();
         QTRY_COMPARE_WITH_TIMEOUT(player.position(), qint64(0), 4000);
+        // The whole file once, in order: PipeWire's sink leaves out the
+        // silence of the pause, so there the two parts join into one run.
         const auto heard = heardSince(from);
-        QCOMPARE(heard.size(), size_t(2));
+        QVERIFY(heard.size() == 1 || heard.size() == 2);
         QCOMPARE(heard[0].sourceFrame, qint64(0));
-        QCOMPARE(heard[1].sourceFrame, heard[0].frames); // on from the very next frame
-        QVERIFY(qAbs(paused - ms(heard[1].sourceFrame)) <= 1);
+        if (heard.size() == 2)
+            QCOMPARE(heard[1].sourceFrame, heard[0].frames); // on from the very next frame
+        QCOMPARE(heard.back().sourceFrame + heard.back().frames, qint64(m_noise.size() / 2));
+        // The last sound before the pause ended was heard just before the paused position.
+        const auto before = HeardRuns::locate(m_server.samples(from, resumedAt - from), m_noise, 2);
+        qint64 lastHeard = -1;
+        for (const HeardRuns::Run& run : before)
+            if (run.sourceFrame >= 0)
+                lastHeard = run.sourceFrame + run.frames;
+        QVERIFY(qAbs(paused - ms(lastHeard)) <= 1);
     }
 
     // The server going away while playing: said once, and playing goes on silently.
