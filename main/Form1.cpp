@@ -92,6 +92,7 @@ Form1::Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& l
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(MMControl1, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::MMControl1_StatusUpdate);
+    connect(RealAudio1, &StreamPlayer::ended, m_engine.get(), &Engine::StreamEnded);
     connect(MMControl1, &WaveDevice::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
     connect(RealAudio1, &StreamPlayer::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
     connect(MMControl1, &WaveDevice::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);

@@ -40,13 +40,8 @@ Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialo
     PlayList[1] = kEnd;
     Timer1.setInterval(600);
     Timer2.setInterval(100);
-    Timer3.setInterval(20);
-    // The streaming loop's end is only as exact as this tick.
-    Timer3.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Engine::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Engine::Timer2_Timer);
-    connect(&Timer3, &RestingTimer::timeout, this, &Engine::Timer3_Timer);
-    Timer3.start();
 }
 
 // ---- Dispatch -------------------------------------------------------------
@@ -107,7 +102,6 @@ void Engine::StopTimers()
 {
     Timer1.stop();
     Timer2.stop();
-    Timer3.stop();
 }
 
 // ---- Failures ---------------------------------------------------------------
@@ -247,7 +241,6 @@ void Engine::ToggleRepeatWave()
 {
     if (RepeatState == 1) {
         RepeatState = 2;
-        Timer3.setCanAct(true);
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatEntered);
         Timer1.start();
@@ -331,7 +324,6 @@ void Engine::StartPlayStream()
     m_stream.play();
     if (OpenFailed(m_stream.errorText()))
         return;
-    Timer3.stop();
     Timer2.start();
     m_view.setLengthText(FormatPlayTime(m_stream.length()));
     m_view.setSliderMaximum(1000);
@@ -341,7 +333,6 @@ void Engine::StartPlayStream()
 void Engine::StopPlayStream()
 {
     m_stream.stop();
-    Timer3.stop();
     Timer2.stop();
     ShowStopped();
 }
@@ -367,18 +358,18 @@ void Engine::ContinuePlayStream()
     m_view.focusButton(3);
 }
 
+// The player itself loops the stretch on the audio thread: from the press
+// on, passes from SegmentStart to the mark follow each other without a gap,
+// each ending exactly on the mark.
 void Engine::ToggleRepeatStream()
 {
     if (RepeatState == 1) {
-        // Playback goes on; the next Timer3 tick finds the position past the mark and jumps back.
-        Timer3.start();
         SegmentEnd = double(m_stream.position());
         RepeatState = 2;
-        Timer3.setCanAct(true);
+        m_stream.repeat(qint64(SegmentStart), qint64(SegmentEnd));
         Show(3, QStringLiteral("正在复读..."));
         SetButtons(Buttons::RepeatEntered);
     } else {
-        Timer3.stop();
         SegmentStart = SegmentEnd;
         m_stream.seek(qint64(SegmentEnd));
         RepeatState = 1;
@@ -386,17 +377,6 @@ void Engine::ToggleRepeatStream()
         SetButtons(Buttons::ResumedPlay);
     }
     m_view.focusButton(3);
-}
-
-void Engine::Timer3_Timer()
-{
-    // Outside the loop no tick can act until repeat is entered again, which wakes the timer.
-    if (RepeatState != 2) {
-        Timer3.setCanAct(false);
-        return;
-    }
-    if (double(m_stream.position()) >= SegmentEnd)
-        m_stream.seek(qint64(SegmentStart));
 }
 
 void Engine::JumpStream(double target)
@@ -426,6 +406,11 @@ void Engine::SkipBackStream()
     if (double(position) > kSkipStep)
         JumpStream(double(position) - kSkipStep);
     m_view.focusButton(3);
+}
+
+void Engine::StreamEnded()
+{
+    Timer2_Timer();
 }
 
 void Engine::Timer2_Timer()

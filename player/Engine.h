@@ -1,7 +1,5 @@
 #pragma once
 
-#include "RestingTimer.h"
-
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -53,9 +51,9 @@ public:
     void Timer1_Timer();
     // Streaming position display and end of file (100 ms).
     void Timer2_Timer();
-    // The streaming repeat loop (20 ms). It can act only while repeating:
-    // the timer keeps its on/off state, but rests outside the loop.
-    void Timer3_Timer();
+    // The streaming player has played its recording to the end: the end of
+    // file is handled now rather than at the next display tick.
+    void StreamEnded();
 
     // Opening a recording or a list starts over: no loop or display timer runs on.
     void StopTimers();
@@ -71,7 +69,6 @@ public:
 
     QTimer Timer1;
     QTimer Timer2;
-    RestingTimer Timer3;
 
     // Button configurations after the operations.
     enum class Buttons { Play, ResumedPlay, RepeatEntered, RepeatResumed, Paused, Stopped };

@@ -32,6 +32,9 @@ public:
     virtual void stop() = 0;
     virtual void pause() = 0;
     virtual void seek(qint64 ms) = 0;
+    // Plays the stretch [fromMs, toMs) again and again from now on, each pass
+    // straight after the one before, until the next seek, play or stop.
+    virtual void repeat(qint64 fromMs, qint64 toMs) = 0;
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
     virtual QString errorText() const = 0;

@@ -10,6 +10,7 @@ StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
 {
     connect(m_playback.get(), &Playback::outputFailed, this, &StreamPlayer::soundUnavailable);
+    connect(m_playback.get(), &Playback::finished, this, &StreamPlayer::ended);
     connect(m_playback.get(), &Playback::failed, this,
             [this](const QString& reason) { emit decodingFailed(m_loaded, reason); });
 }
@@ -65,6 +66,15 @@ void StreamPlayer::seek(qint64 ms)
     if (state != Playback::State::Playing && state != Playback::State::Paused)
         return;
     m_playback->seek(m_playback->format().frameOf(std::max<qint64>(0, ms)));
+}
+
+void StreamPlayer::repeat(qint64 fromMs, qint64 toMs)
+{
+    const Playback::State state = m_playback->state();
+    if (state != Playback::State::Playing && state != Playback::State::Paused)
+        return;
+    const AudioFormat format = m_playback->format();
+    m_playback->repeat(format.frameOf(std::max<qint64>(0, fromMs)), format.frameOf(std::max<qint64>(0, toMs)));
 }
 
 qint64 StreamPlayer::position() const

@@ -18,7 +18,9 @@ class Playback;
 // Play after pause resumes where it paused; a seek while playing goes on
 // playing from the target (a negative target is 0, one past the end ends the
 // clip); the length may read 0 until it is known; once the clip has played
-// to its end, and after stop, the position reads 0.
+// to its end, and after stop, the position reads 0. The end is said at once
+// (ended()), and a repeated stretch is looped here, on the audio thread, so
+// that each pass ends on its mark and the next follows without a gap.
 class StreamPlayer : public QObject, public StreamControl {
     Q_OBJECT
 public:
@@ -31,12 +33,15 @@ public:
     void stop() override;
     void pause() override;
     void seek(qint64 ms) override;
+    void repeat(qint64 fromMs, qint64 toMs) override;
     qint64 position() const override;
     qint64 length() const override;
     // Why the last play could not open the source; empty after a good one.
     QString errorText() const override { return m_error; }
 
 signals:
+    // The recording has played to its end: the listener has heard its last frame.
+    void ended();
     // The file could not be opened (emitted by the call that opened it; errorText() holds the reason).
     void openFailed(const QString& path, const QString& reason);
     // Decoding gave up part way through a damaged file; playing ended there.

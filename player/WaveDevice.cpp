@@ -11,6 +11,9 @@ WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
 {
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &WaveDevice::StatusUpdate);
+    // The moment a play stops at To or at the end, the status is told at
+    // once: a list goes on without waiting for the next periodic update.
+    connect(m_playback.get(), &Playback::finished, this, &WaveDevice::StatusUpdate);
     connect(m_playback.get(), &Playback::outputFailed, this, &WaveDevice::soundUnavailable);
     connect(m_playback.get(), &Playback::failed, this,
             [this](const QString& reason) { emit decodingFailed(m_fileName, reason); });

@@ -19,8 +19,8 @@ class Playback;
 //
 // "play" returns at once; the device plays From..To (or to the end), stops
 // exactly at To and then reports Position = To; at the end of the file
-// Position = Length. A closed device reports Position -1, which no mark of
-// the repeat loop can equal.
+// Position = Length. A status update also comes the moment a play stops. A
+// closed device reports Position -1, which no mark of the repeat loop can equal.
 class WaveDevice : public QObject, public WaveControl {
     Q_OBJECT
 public:

@@ -62,6 +62,7 @@ struct FakeStream : StreamControl {
     void stop() override { log << "stop"; }
     void pause() override { log << "pause"; }
     void seek(qint64 ms) override { log << QString("seek=%1").arg(ms); }
+    void repeat(qint64 from, qint64 to) override { log << QString("repeat=%1-%2").arg(from).arg(to); }
     qint64 position() const override { return position_; }
     qint64 length() const override { return length_; }
     QString errorText() const override { return source == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }

@@ -47,8 +47,9 @@ struct Rig {
                 engine.Timer1_Timer();
             } else if (step == "t2") {
                 engine.Timer2_Timer();
-            } else if (step == "t3") {
-                engine.Timer3_Timer();
+            } else if (step == "ended") {
+                stream.position_ = 0;
+                engine.StreamEnded();
             } else if (step == "status") {
                 engine.MMControl1_StatusUpdate();
             } else {
@@ -149,29 +150,27 @@ private slots:
                                         "close Open From=1 To=10000 play close Open From=10000 play "
                                         "close Open From=10000 To=20000 play"
                                      << 10000.0 << 20000.0;
-        QTest::newRow("stream/tiling") << 2 << "start pos=10000 space t3 space pos=20000 space t3"
-                                       << "play seek=1 seek=10000 seek=10000" << 10000.0 << 20000.0;
+        QTest::newRow("stream/tiling") << 2 << "start pos=10000 space space pos=20000 space"
+                                       << "play repeat=1-10000 seek=10000 repeat=10000-20000" << 10000.0 << 20000.0;
         // The wave loop restarts only once the device stopped exactly at the mark.
         QTest::newRow("wave/loop waits for the mark") << 1 << "start pos=10000 space pos=9990 t1"
                                                       << "close Open From=1 play close Open From=1 To=10000 play"
                                                       << 1.0 << 10000.0;
-        QTest::newRow("stream/loop jumps back past the mark") << 2 << "start pos=10000 space pos=9990 t3 pos=10020 t3"
-                                                              << "play seek=1" << 1.0 << 10000.0;
         // Leaving repeat mid-pass resumes at the end of the stretch.
         QTest::newRow("wave/leave mid-pass") << 1 << "start pos=10000 space pos=4000 space"
                                              << "close Open From=1 play close Open From=1 To=10000 play "
                                                 "close Open From=10000 play"
                                              << 10000.0 << 10000.0;
-        QTest::newRow("stream/leave mid-pass") << 2 << "start pos=10000 space pos=4000 space" << "play seek=10000"
-                                               << 10000.0 << 10000.0;
+        QTest::newRow("stream/leave mid-pass") << 2 << "start pos=10000 space pos=4000 space"
+                                               << "play repeat=1-10000 seek=10000" << 10000.0 << 10000.0;
         // A stretch of zero length keeps returning to the mark.
         QTest::newRow("wave/zero length") << 1 << "start pos=10000 space t1 space space t1"
                                           << "close Open From=1 play close Open From=1 To=10000 play "
                                              "close Open From=1 To=10000 play close Open From=10000 play "
                                              "close Open From=10000 To=10000 play close Open From=10000 To=10000 play"
                                           << 10000.0 << 10000.0;
-        QTest::newRow("stream/zero length") << 2 << "start pos=10000 space space space t3 t3"
-                                            << "play seek=10000 seek=10000 seek=10000" << 10000.0 << 10000.0;
+        QTest::newRow("stream/zero length") << 2 << "start pos=10000 space space space"
+                                            << "play repeat=1-10000 seek=10000 repeat=10000-10000" << 10000.0 << 10000.0;
         // SkipBack acts only past 30 s.
         QTest::newRow("wave/back at 25 s") << 1 << "start pos=25000 back" << "close Open From=1 play" << 1.0 << 1.0;
         QTest::newRow("wave/back at 45 s") << 1 << "start pos=45000 back" << "close Open From=1 play close Open From=15000 play"
@@ -201,7 +200,7 @@ private slots:
                                                         "close Open From=7000 To=9000 play"
                                                      << 7000.0 << 9000.0;
         QTest::newRow("stream/pause, continue, space") << 2 << "start pos=7000 pause continue pos=9000 space"
-                                                       << "play pause play" << 1.0 << 9000.0;
+                                                       << "play pause play repeat=1-9000" << 1.0 << 9000.0;
         // A pause inside the wave loop closes the device; the loop timer never
         // restarts the stretch while it is closed; continuing plays the rest of the stretch.
         QTest::newRow("wave/pause in repeat") << 1 << "start pos=10000 space pos=4000 pause t1 t1 continue"
@@ -209,7 +208,7 @@ private slots:
                                                  "close close Open From=4000 To=10000 play"
                                               << 1.0 << 10000.0;
         QTest::newRow("stream/pause in repeat") << 2 << "start pos=10000 space pos=4000 pause continue"
-                                                << "play pause play" << 1.0 << 10000.0;
+                                                << "play repeat=1-10000 pause play" << 1.0 << 10000.0;
     }
     void repeatAndSkips()
     {
@@ -239,41 +238,12 @@ private slots:
         QVERIFY(!wave.engine.Timer1.isActive());
 
         Rig stream(2);
-        QVERIFY(stream.engine.Timer3.isActive()); // on from start-up (resting until repeat)
         stream.run("start");
-        QVERIFY(stream.engine.Timer2.isActive() && !stream.engine.Timer3.isActive());
-        stream.run("pos=3000 space");
-        QVERIFY(stream.engine.Timer3.isActive());
-        stream.run("space");
-        QVERIFY(!stream.engine.Timer3.isActive());
+        QVERIFY(stream.engine.Timer2.isActive());
+        stream.run("pos=3000 space space");
+        QVERIFY(stream.engine.Timer2.isActive());
         stream.run("stop");
         QVERIFY(!stream.engine.Timer2.isActive());
-    }
-
-    // The streaming loop's timer keeps the on/off state the operations give
-    // it, but ticks only while a tick can act, in repeat; there its real
-    // ticks jump back at the mark, also after a pause and continue.
-    void loopTimerTicksOnlyInRepeat()
-    {
-        Rig rig(2);
-        QVERIFY(rig.engine.Timer3.isActive() && !rig.engine.Timer3.isTicking());
-        rig.run("start pos=10000 space");
-        QVERIFY(rig.engine.Timer3.isTicking());
-        rig.stream.take();
-        rig.run("pos=10020");
-        QTRY_VERIFY(rig.stream.log.contains("seek=1"));
-        rig.run("pos=5000 pause continue");
-        rig.stream.take();
-        rig.run("pos=10020");
-        QTRY_VERIFY(rig.stream.log.contains("seek=1"));
-        // A skip leaves repeat with the timer on: it rests after one tick.
-        rig.run("pos=45000 back");
-        QTRY_VERIFY(!rig.engine.Timer3.isTicking());
-        QVERIFY(rig.engine.Timer3.isActive());
-        rig.run("pos=20000 space"); // repeat again: it wakes
-        QVERIFY(rig.engine.Timer3.isTicking());
-        rig.run("space");
-        QVERIFY(!rig.engine.Timer3.isActive() && !rig.engine.Timer3.isTicking());
     }
 
     // The wave side at the end of a single file: only the slider and the time change.
@@ -321,12 +291,14 @@ private slots:
         QVERIFY(!rig.view.focusedWhileDisabled);
     }
 
+    // The player says when the recording has ended: the next entry starts
+    // then, without waiting for a display tick.
     void streamEndOfFileMovesToTheNextEntry()
     {
         Rig rig(2);
         rig.engine.PlayList[1] = "/lessons/unit2.mp3";
         rig.engine.PlayList[2] = "end";
-        rig.run("start pos=30000 t2 pos=0 t2");
+        rig.run("start pos=30000 t2 ended");
         QCOMPARE(rig.stream.source, QString("/lessons/unit2.mp3"));
         QCOMPARE(rig.engine.RealPhase, 1);
         QCOMPARE(rig.view.status, QString("正在播放..."));
@@ -342,7 +314,7 @@ private slots:
             rig.engine.PlayList[1] = kind == 1 ? "/lessons/unit2.wav" : "/lessons/unit2.mp3";
             rig.engine.PlayList[2] = "end";
             // The wave mark falls on the end; the stream's loop is overtaken by the clip's end.
-            rig.run(kind == 1 ? "start pos=60000 space status" : "start pos=30000 t2 space pos=0 t2");
+            rig.run(kind == 1 ? "start pos=60000 space status" : "start pos=30000 t2 space ended");
             QCOMPARE(rig.view.file, rig.engine.PlayList[1]);
             QCOMPARE(rig.engine.PlayListNext, 2);
             QCOMPARE(rig.engine.RepeatState, 1);
