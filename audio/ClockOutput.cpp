@@ -64,16 +64,23 @@ qint64 ClockOutput::queuedFrames()
 void ClockOutput::drop()
 {
     advance();
-    dropped(m_queued * m_format.bytesPerFrame());
-    m_queued = 0;
-    m_written = 0;
-    m_carry = 0;
+    forget();
 }
 
+// Nothing more is consumed between the look at the clock and forgetting
+// the rest: the frames heard are exactly those counted.
 qint64 ClockOutput::halt()
 {
     advance();
     const qint64 heard = m_written - m_queued;
-    drop();
+    forget();
     return heard;
+}
+
+void ClockOutput::forget()
+{
+    dropped(m_queued * m_format.bytesPerFrame());
+    m_queued = 0;
+    m_written = 0;
+    m_carry = 0;
 }

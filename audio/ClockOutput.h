@@ -30,6 +30,7 @@ protected:
 
 private:
     void advance();
+    void forget();
 
     using Clock = std::chrono::steady_clock;
     int m_bufferMs;

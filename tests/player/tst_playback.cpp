@@ -191,6 +191,85 @@ private slots:
         QVERIFY(Fixtures::countsUp(rec->samples(), 0, 44100, 0));
     }
 
+    // A repeated stretch: from the command on, passes of it follow each
+    // other straight on, each from its first frame to the one before the
+    // mark, bit for bit a straight decode; a stretch of a few milliseconds
+    // as well as a long one.
+    void repeatedStretchFollowsOnWithoutAGap_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("wav") << "count2s.wav" << 300 << 700;
+        QTest::newRow("wav, 3 ms") << "count2s.wav" << 500 << 503;
+        QTest::newRow("mp3") << "tones.mp3" << 1001 << 1400;
+    }
+    void repeatedStretchFollowsOnWithoutAGap()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QString error;
+        auto straight = Decoder::openFile(path(file), &error);
+        QVERIFY(straight);
+        const AudioFormat format = straight->format();
+        const int channels = format.channels;
+        std::vector<qint16> whole(size_t(format.sampleRate * 3 * channels));
+        whole.resize(size_t(straight->read(whole.data(), format.sampleRate * 3) * channels));
+
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        QSignalSpy ended(&player, &StreamPlayer::ended);
+        player.setSource(path(file));
+        player.play();
+        QTRY_VERIFY(player.position() > 100);
+        const qint64 before = rec->framesHeardNow();
+        player.repeat(from, to);
+        QTest::qWait(3 * (to - from) + 250);
+        player.stop();
+        QCOMPARE(ended.count(), 0);
+
+        // What was heard before the command, then passes from `from` only.
+        const auto heard = rec->samples();
+        const qint64 first = format.frameOf(from), pass = format.frameOf(to) - first;
+        qint64 at = before;
+        while (at < qint64(heard.size()) / channels
+               && !std::equal(whole.begin() + first * channels, whole.begin() + (first + 1) * channels,
+                              heard.begin() + at * channels))
+            ++at;
+        QVERIFY(at < before + format.sampleRate / 5); // the command took hold at once
+        QVERIFY(std::equal(heard.begin(), heard.begin() + at * channels, whole.begin()));
+        int passes = 0;
+        for (; at + pass <= qint64(heard.size()) / channels; at += pass, ++passes)
+            QVERIFY2(std::equal(heard.begin() + at * channels, heard.begin() + (at + pass) * channels,
+                                whole.begin() + first * channels),
+                     qPrintable(QString("pass %1").arg(passes)));
+        QVERIFY(passes >= 3);
+        const qint64 rest = qint64(heard.size()) / channels - at; // the pass under way at the stop
+        QVERIFY(std::equal(heard.begin() + at * channels, heard.end(), whole.begin() + first * channels));
+        QVERIFY(rest < pass);
+    }
+
+    // A stretch that reaches past the end of the recording ends there, as a
+    // play does, and the end is said once the last frame has been heard.
+    void repeatedStretchPastTheEndEnds()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        QSignalSpy ended(&player, &StreamPlayer::ended);
+        player.setSource(path("count1s.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 100);
+        player.repeat(800, 5000);
+        connect(&player, &StreamPlayer::ended, this, [&] { QCOMPARE(rec->framesHeardNow(), rec->frames()); });
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(player.position(), qint64(0));
+        const auto heard = rec->samples();
+        const qint64 jump = firstJump(heard);
+        QCOMPARE(Fixtures::countOf(heard, jump), 35280);
+        QCOMPARE(qint64(heard.size()) / 2 - jump, qint64(44100 - 35280));
+    }
+
     // A seek while playing goes on playing from the target; the listener
     // hears nothing of the old place after the jump.
     void seekWhilePlayingContinuesFromTarget()
