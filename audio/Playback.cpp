@@ -18,6 +18,10 @@ constexpr qint64 kChunkFrames = 4096;
 // An output that takes sound as fast as it is fed gets this much per turn,
 // so that commands still get through between turns.
 constexpr int kChunksPerTurn = 16;
+// The last sound is played out (AudioOutput::drain) this long before it is
+// heard: time enough for PipeWire's longest cycle, and until then a
+// recording cued to follow can still go on straight after it.
+constexpr int kDrainAheadMs = 300;
 // A repeated stretch up to this long is kept decoded after its first pass,
 // so that even a stretch of a few milliseconds repeats without a seek for
 // every pass (a little over 1 MB of stereo).
@@ -51,13 +55,30 @@ public:
         // unloads and loads once a pass, and only a new format needs a new stream.
         forgetOutput();
         m_decoder.reset();
+        m_cue = {};
+        m_previous.reset();
+        m_handover = -1;
+        m_handovers = 0;
         m_state = Playback::State::Empty;
         m_heardWhenIdle = 0;
         publish(seq);
     }
 
+    void cue(std::shared_ptr<Decoder> decoder, qint64 from)
+    {
+        m_cue = {std::move(decoder), from};
+        // The recording playing has all been read, but its end is not played
+        // out yet: the cued one can still follow it.
+        if (m_state == Playback::State::Playing && m_dataEnded && !m_drained) {
+            m_dataEnded = false;
+            m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+            feed();
+        }
+    }
+
     void play(quint64 seq, qint64 from, qint64 to, bool repeating)
     {
+        takeBackHandover();
         if (!m_decoder || !ensureOutput())
             return publish(seq);
         forgetOutput(from);
@@ -79,10 +100,15 @@ public:
     void pause(quint64 seq)
     {
         if (m_state == Playback::State::Playing) {
-            m_heardWhenIdle = sourceOf(m_output->halt());
+            const qint64 heardOutput = m_output->halt();
+            // Paused in the last of a recording whose successor was on its way.
+            const bool atEnd = m_handover >= 0 && heardOutput >= m_handover;
+            m_heardWhenIdle = atEnd ? sourceOf(m_handover - 1) + 1 : sourceOf(heardOutput);
+            takeBackHandover();
             m_pending.clear();
             m_runs.assign(1, Run{0, m_heardWhenIdle});
             m_outputFrames = 0;
+            m_drained = false;
             m_state = Playback::State::Paused;
             stopTimers();
         }
@@ -105,6 +131,7 @@ public:
 
     void seek(quint64 seq, qint64 frame)
     {
+        takeBackHandover();
         if (!m_decoder)
             return publish(seq);
         m_decoder->seek(frame);
@@ -124,6 +151,7 @@ public:
     {
         if (m_state == Playback::State::Playing || m_state == Playback::State::Paused)
             m_heardWhenIdle = heard();
+        takeBackHandover();
         forgetOutput();
         stopTimers();
         m_repeating = false;
@@ -179,6 +207,7 @@ private:
         m_pending.clear();
         m_runs.assign(1, Run{0, from});
         m_outputFrames = 0;
+        m_drained = false;
         m_endTimer.stop();
     }
 
@@ -208,7 +237,11 @@ private:
         if (m_state == Playback::State::Finished || m_state == Playback::State::Stopped
             || m_state == Playback::State::Empty)
             return m_heardWhenIdle;
-        return sourceOf(std::max<qint64>(0, m_outputFrames - m_output->queuedFrames()));
+        qint64 heardOutput = std::max<qint64>(0, m_outputFrames - m_output->queuedFrames());
+        // Until the end of a recording is said, the position stays in it.
+        if (m_handover >= 0 && heardOutput >= m_handover)
+            return sourceOf(m_handover - 1) + 1;
+        return sourceOf(heardOutput);
     }
 
     void feed(quint64 seq = 0)
@@ -218,21 +251,76 @@ private:
             if (!lost.isEmpty())
                 switchToClock(lost);
             topUp();
+            if (m_handover >= 0 && !handOver())
+                return publish(seq);
             if (m_dataEnded && m_pending.empty())
                 return awaitEnd(seq);
         }
         publish(seq);
     }
 
+    // The recording cued to follow goes on straight after the one playing,
+    // in the same output, so that no silence comes between the two: once
+    // the last frame of the one before is heard, its end is said, and the
+    // player that cued the next takes it up as it stands.
+    bool goOnWithCue()
+    {
+        if (!m_cue.decoder || m_repeating || m_to >= 0 || m_handover >= 0 || !m_decoder->errorText().isEmpty()
+            || !(m_cue.decoder->format() == m_outputFormat))
+            return false;
+        m_previous = std::exchange(m_decoder, m_cue.decoder);
+        m_cueFrom = m_cue.from;
+        m_cue = {};
+        if (m_decoder->position() != m_cueFrom)
+            m_decoder->seek(m_cueFrom);
+        m_handover = m_outputFrames;
+        return true;
+    }
+
+    // Says the end of the recording before once its last frame is heard;
+    // until then, false, with a wake-up set for that moment.
+    bool handOver()
+    {
+        const qint64 heardOutput = m_outputFrames - m_output->queuedFrames();
+        if (heardOutput < m_handover) {
+            const qint64 rate = std::max(1, m_outputFormat.sampleRate);
+            m_endTimer.start(int(std::clamp<qint64>(((m_handover - heardOutput) * 1000 + rate - 1) / rate, 1,
+                                                    kFeedIntervalMs)));
+            return false;
+        }
+        m_previous.reset();
+        m_handover = -1;
+        ++m_handovers;
+        publish(0);
+        emit m_owner->finished();
+        return true;
+    }
+
+    // A command for the recording whose end has not been said yet: the one
+    // that was to follow is cued again, and the command acts on this one.
+    void takeBackHandover()
+    {
+        if (m_handover < 0)
+            return;
+        m_cue = {std::exchange(m_decoder, m_previous), m_cueFrom};
+        m_previous.reset();
+        m_handover = -1;
+    }
+
     // Everything is with the output: the play is over once the listener has
     // heard its last frame, which the output says to the millisecond.
     void awaitEnd(quint64 seq)
     {
-        m_output->drain();
-        const qint64 queued = m_output->queuedFrames();
+        const qint64 rate = std::max(1, m_outputFormat.sampleRate);
+        qint64 queued = m_output->queuedFrames();
+        if (!m_drained && queued <= kDrainAheadMs * rate / 1000) {
+            m_output->drain();
+            m_drained = true;
+        }
         if (queued > 0) {
             m_feedTimer.stop();
-            const qint64 rate = std::max(1, m_outputFormat.sampleRate);
+            if (!m_drained)
+                queued -= kDrainAheadMs * rate / 1000;
             m_endTimer.start(int(std::clamp<qint64>((queued * 1000 + rate - 1) / rate, 1, kFeedIntervalMs * 10)));
             return publish(seq);
         }
@@ -280,7 +368,13 @@ private:
             *source = m_decoder->position();
             if (m_to >= 0)
                 want = std::min(want, m_to - *source);
-            return want > 0 ? m_decoder->read(m_buffer.data(), want) : 0;
+            if (want <= 0)
+                return 0;
+            const qint64 got = m_decoder->read(m_buffer.data(), want);
+            if (got > 0 || !goOnWithCue())
+                return got;
+            *source = m_decoder->position();
+            return m_decoder->read(m_buffer.data(), want);
         }
         const qint64 pass = m_to - m_startFrame;
         if (pass <= 0)
@@ -376,9 +470,13 @@ private:
                 s.loopFrom = m_startFrame;
                 s.loopTo = m_to;
             }
+            // Not past the end of the recording before its end is said.
+            if (m_handover >= 0)
+                s.written = sourceOf(m_handover - 1) + 1;
         } else {
             s.heard = s.written = m_heardWhenIdle;
         }
+        s.handovers = m_handovers;
         m_owner->publish(seq, s);
     }
 
@@ -394,6 +492,7 @@ private:
     qint64 m_to = -1;
     bool m_repeating = false;
     bool m_dataEnded = false;
+    bool m_drained = false; // the output was told no more sound follows
     qint64 m_heardWhenIdle = 0;
     std::vector<qint16> m_buffer = std::vector<qint16>(size_t(kChunkFrames * 2));
     std::vector<qint16> m_pending; // decoded, not yet taken by the output
@@ -403,6 +502,17 @@ private:
     std::vector<qint16> m_kept;    // the first pass of a short repeated stretch
     bool m_keptWhole = false;
     qint64 m_keptAt = 0;           // the next frame of m_kept to play
+    // The recording to go on with at the end of this one, from frame `from`.
+    struct {
+        std::shared_ptr<Decoder> decoder;
+        qint64 from = 0;
+    } m_cue;
+    // Gone on with it: the recording before, until its last frame is heard
+    // at output frame m_handover, and where the one cued started.
+    std::shared_ptr<Decoder> m_previous;
+    qint64 m_handover = -1;
+    qint64 m_cueFrom = 0;
+    int m_handovers = 0; // recordings ended and followed on since the last load
 };
 
 Playback::Playback(std::unique_ptr<AudioOutput> output, QObject* parent) : QObject(parent)
@@ -421,10 +531,12 @@ Playback::~Playback()
     m_thread.wait();
 }
 
-quint64 Playback::expect(State state, qint64 heard)
+quint64 Playback::expect(State state, qint64 heard, bool newRecording)
 {
     std::lock_guard lock(m_mutex);
+    const int handovers = newRecording ? 0 : m_snapshot.handovers;
     m_snapshot = Snapshot{};
+    m_snapshot.handovers = handovers;
     m_snapshot.state = state;
     m_snapshot.heard = m_snapshot.written = heard;
     m_snapshot.stamp = std::chrono::steady_clock::now();
@@ -443,18 +555,38 @@ void Playback::publish(quint64 applied, const Snapshot& snapshot)
 void Playback::load(std::shared_ptr<Decoder> decoder)
 {
     m_decoder = decoder;
+    m_cued.reset();
     {
         std::lock_guard lock(m_mutex);
         m_rate = decoder ? decoder->format().sampleRate : 0;
     }
-    const quint64 seq = expect(decoder ? State::Stopped : State::Empty, 0);
+    const quint64 seq = expect(decoder ? State::Stopped : State::Empty, 0, true);
     QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, decoder] { w->load(seq, decoder); });
+}
+
+void Playback::cue(std::shared_ptr<Decoder> decoder, qint64 from)
+{
+    m_cued = decoder;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, decoder, from] { w->cue(decoder, from); });
+}
+
+int Playback::handovers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snapshot.handovers;
+}
+
+void Playback::adoptCued()
+{
+    if (m_cued)
+        m_decoder = std::exchange(m_cued, nullptr);
 }
 
 void Playback::unload()
 {
     m_decoder.reset();
-    const quint64 seq = expect(State::Empty, 0);
+    m_cued.reset();
+    const quint64 seq = expect(State::Empty, 0, true);
     QMetaObject::invokeMethod(m_worker, [w = m_worker, seq] { w->unload(seq); });
 }
 

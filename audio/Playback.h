@@ -42,6 +42,14 @@ public:
     // `to`. A stretch that reaches the end of the recording ends there, as
     // a play does. Any other command ends the repeat.
     void repeat(qint64 from, qint64 to);
+    // The recording to go on with, from frame `from`, when the one playing
+    // ends on its own (played to its end, not stopped at a `to` nor
+    // repeating): it follows in the same output, without a gap. The end of
+    // the one before is said (finished()) once its last frame is heard, and
+    // handovers() counts up; adoptCued() then makes it the one loaded.
+    void cue(std::shared_ptr<Decoder> decoder, qint64 from);
+    int handovers() const;
+    void adoptCued();
     void pause();
     void resume();
     // Keeps playing (or paused) from `frame`; at or past the end the play finishes.
@@ -73,16 +81,18 @@ private:
         // While repeating, the listener goes from loopTo back to loopFrom.
         qint64 loopFrom = 0;
         qint64 loopTo = -1;
+        int handovers = 0;
         std::chrono::steady_clock::time_point stamp;
     };
     // Records what a command will lead to and returns its sequence number.
-    quint64 expect(State state, qint64 heard);
+    quint64 expect(State state, qint64 heard, bool newRecording = false);
     // The worker's view, taken only when no command is still on its way.
     void publish(quint64 applied, const Snapshot& snapshot);
 
     QThread m_thread;
     PlaybackWorker* m_worker = nullptr;
     std::shared_ptr<Decoder> m_decoder;
+    std::shared_ptr<Decoder> m_cued;
 
     mutable std::mutex m_mutex;
     Snapshot m_snapshot;

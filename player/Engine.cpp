@@ -166,6 +166,9 @@ void Engine::StartPlayWave()
     m_view.setLengthText(FormatPlayTime(m_wave.Length()));
     m_view.setSliderMaximum(1000);
     m_view.focusButton(3);
+    // The next entry of a list follows this one without a gap.
+    if (PlayList[PlayListNext] != kEnd)
+        m_wave.cue(PlayList[PlayListNext], qint64(SegmentEnd));
 }
 
 void Engine::StopPlayWave()
@@ -328,6 +331,9 @@ void Engine::StartPlayStream()
     m_view.setLengthText(FormatPlayTime(m_stream.length()));
     m_view.setSliderMaximum(1000);
     m_view.focusButton(3);
+    // The next entry of a list follows this one without a gap.
+    if (PlayList[PlayListNext] != kEnd)
+        m_stream.cue(PlayList[PlayListNext]);
 }
 
 void Engine::StopPlayStream()

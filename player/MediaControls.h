@@ -19,6 +19,9 @@ public:
     virtual void setWaveSelected(bool selected) = 0;
     virtual void setFrom(qint64 ms) = 0;
     virtual void setTo(qint64 ms) = 0;
+    // The file likely to be opened and played from `fromMs` when the one
+    // playing ends: it is made ready to follow without a gap.
+    virtual void cue(const QString& path, qint64 fromMs) = 0;
     virtual qint64 Length() const = 0;
     virtual qint64 Position() const = 0;
     virtual QString errorText() const = 0;
@@ -28,6 +31,9 @@ class StreamControl {
 public:
     virtual ~StreamControl() = default;
     virtual void setSource(const QString& path) = 0;
+    // The source likely to be played from its start when the one playing
+    // ends: it is made ready to follow without a gap.
+    virtual void cue(const QString& path) = 0;
     virtual void play() = 0;
     virtual void stop() = 0;
     virtual void pause() = 0;

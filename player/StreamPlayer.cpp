@@ -5,12 +5,28 @@
 #include "Playback.h"
 
 #include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// How long a cued source that has followed on waits to be taken up: longer
+// than the engine's display tick, which is what notices the end of a clip.
+constexpr int kTakeUpMs = 300;
+} // namespace
 
 StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
 {
     connect(m_playback.get(), &Playback::outputFailed, this, &StreamPlayer::soundUnavailable);
-    connect(m_playback.get(), &Playback::finished, this, &StreamPlayer::ended);
+    connect(m_playback.get(), &Playback::finished, this, [this] {
+        emit ended();
+        // A cued source that nobody takes up (a clip too short for the end
+        // to count) stops rather than play on unseen.
+        if (followedOn())
+            QTimer::singleShot(kTakeUpMs, this, [this, handovers = m_playback->handovers()] {
+                if (m_handoversSeen < handovers && m_playback->handovers() == handovers)
+                    m_playback->stop();
+            });
+    });
     connect(m_playback.get(), &Playback::failed, this,
             [this](const QString& reason) { emit decodingFailed(m_loaded, reason); });
 }
@@ -22,13 +38,41 @@ void StreamPlayer::setSource(const QString& path)
     m_source = path;
 }
 
+bool StreamPlayer::followedOn() const
+{
+    return m_playback->handovers() > m_handoversSeen;
+}
+
+void StreamPlayer::cue(const QString& path)
+{
+    QString ignored; // a file that cannot be opened is reported when it is played
+    std::shared_ptr<Decoder> decoder = Decoder::openFile(path, &ignored);
+    if (!decoder)
+        return;
+    const QFileInfo file(path);
+    m_cued = path;
+    m_cuedSize = file.size();
+    m_cuedModified = file.lastModified();
+    m_playback->cue(std::move(decoder), 0);
+}
+
 void StreamPlayer::play()
 {
+    const QFileInfo file(m_source);
+    if (followedOn() && m_source == m_cued && file.size() == m_cuedSize && file.lastModified() == m_cuedModified) {
+        // Sounding from its start already.
+        m_playback->adoptCued();
+        m_handoversSeen = m_playback->handovers();
+        m_loaded = std::exchange(m_cued, QString());
+        m_loadedSize = m_cuedSize;
+        m_loadedModified = m_cuedModified;
+        m_error.clear();
+        return;
+    }
     if (!m_loaded.isEmpty() && m_loaded == m_source && m_playback->state() == Playback::State::Paused) {
         m_playback->resume();
         return;
     }
-    const QFileInfo file(m_source);
     if (m_loaded.isEmpty() || m_loaded != m_source || file.size() != m_loadedSize
         || file.lastModified() != m_loadedModified) {
         m_playback->unload();
@@ -42,6 +86,7 @@ void StreamPlayer::play()
         }
         m_error.clear();
         m_playback->load(std::move(decoder));
+        m_handoversSeen = 0;
         m_loaded = m_source;
         m_loadedSize = file.size();
         m_loadedModified = file.lastModified();
@@ -80,7 +125,7 @@ void StreamPlayer::repeat(qint64 fromMs, qint64 toMs)
 qint64 StreamPlayer::position() const
 {
     const Playback::State state = m_playback->state();
-    if (state != Playback::State::Playing && state != Playback::State::Paused)
+    if ((state != Playback::State::Playing && state != Playback::State::Paused) || followedOn())
         return 0;
     return m_playback->format().msOf(m_playback->position());
 }

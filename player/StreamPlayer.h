@@ -20,7 +20,10 @@ class Playback;
 // clip); the length may read 0 until it is known; once the clip has played
 // to its end, and after stop, the position reads 0. The end is said at once
 // (ended()), and a repeated stretch is looped here, on the audio thread, so
-// that each pass ends on its mark and the next follows without a gap.
+// that each pass ends on its mark and the next follows without a gap. A
+// cued source follows one played to its end without a gap: once the last
+// frame is heard the position reads 0 as ever, and playing the cued source
+// then takes it up as it sounds.
 class StreamPlayer : public QObject, public StreamControl {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
     ~StreamPlayer() override;
 
     void setSource(const QString& path) override;
+    void cue(const QString& path) override;
     QString source() const { return m_source; }
     void play() override;
     void stop() override;
@@ -49,6 +53,9 @@ signals:
     void soundUnavailable(const QString& reason);
 
 private:
+    // The file played to its end and the cued one sounds in its place.
+    bool followedOn() const;
+
     std::unique_ptr<Playback> m_playback;
     QString m_source;
     QString m_loaded; // the source the playback holds, empty when none
@@ -56,5 +63,9 @@ private:
     // opened anew by the next play, so that it never plays what is gone.
     qint64 m_loadedSize = 0;
     QDateTime m_loadedModified;
+    QString m_cued; // and the one cued to follow it
+    qint64 m_cuedSize = 0;
+    QDateTime m_cuedModified;
+    int m_handoversSeen = 0;
     QString m_error;
 };

@@ -5,6 +5,7 @@
 #include "Playback.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
@@ -32,11 +33,43 @@ void WaveDevice::Command(const QString& command)
         play();
 }
 
+WaveDevice::FileState WaveDevice::FileState::of(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.absoluteFilePath(), info.size(), info.lastModified()};
+}
+
+void WaveDevice::cue(const QString& path, qint64 fromMs)
+{
+    QString ignored; // a file that cannot be opened is reported when it is played
+    std::shared_ptr<Decoder> decoder = Decoder::openFile(path, &ignored);
+    if (!decoder)
+        return;
+    m_cued = {decoder, FileState::of(path), decoder->format().frameOf(fromMs)};
+    m_playback->cue(decoder, m_cued.from);
+}
+
+bool WaveDevice::followedOn() const
+{
+    return m_playback->handovers() > m_handoversSeen;
+}
+
 void WaveDevice::open()
 {
     close();
     m_from = 0;
     m_to = -1;
+    if (followedOn() && m_cued.decoder && FileState::of(m_fileName) == m_cued.file) {
+        m_playback->adoptCued();
+        m_decoder = std::exchange(m_cued.decoder, nullptr);
+        m_decoderFile = m_cued.file;
+        m_handoversSeen = m_playback->handovers();
+        m_takenUpFrom = m_cued.from;
+        m_error.clear();
+        m_open = true;
+        m_statusTimer.start();
+        return;
+    }
     std::shared_ptr<Decoder> decoder = reusableDecoder();
     if (!decoder) {
         QString reason;
@@ -47,12 +80,13 @@ void WaveDevice::open()
             emit openFailed(m_fileName, reason);
             return;
         }
-        const QFileInfo info(m_fileName);
         m_decoder = decoder;
-        m_decoderFile = {info.absoluteFilePath(), info.size(), info.lastModified()};
+        m_decoderFile = FileState::of(m_fileName);
     }
     m_error.clear();
     m_playback->load(std::move(decoder));
+    m_handoversSeen = 0;
+    m_takenUpFrom = -1;
     m_open = true;
     m_statusTimer.start();
 }
@@ -62,11 +96,7 @@ void WaveDevice::open()
 // a pass starts without reading and probing the file on the window's thread.
 std::shared_ptr<Decoder> WaveDevice::reusableDecoder() const
 {
-    if (!m_decoder)
-        return nullptr;
-    const QFileInfo now(m_fileName);
-    if (now.absoluteFilePath() != m_decoderFile.path || now.size() != m_decoderFile.size
-        || now.lastModified() != m_decoderFile.modified)
+    if (!m_decoder || FileState::of(m_fileName) != m_decoderFile)
         return nullptr;
     return m_decoder;
 }
@@ -76,14 +106,25 @@ void WaveDevice::close()
     if (!m_open)
         return;
     m_statusTimer.stop();
-    m_playback->unload();
     m_open = false;
+    m_takenUpFrom = -1;
+    if (!followedOn())
+        return m_playback->unload();
+    // The cued file sounds already: an "Open" of it in the same turn takes
+    // it up; otherwise it stops here.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_open)
+            m_playback->unload();
+    });
 }
 
 void WaveDevice::play()
 {
     if (!m_open)
         return;
+    const qint64 takenUpFrom = std::exchange(m_takenUpFrom, -1);
+    if (takenUpFrom >= 0 && m_to < 0 && m_playback->format().frameOf(m_from) == takenUpFrom)
+        return; // sounding from there already
     const AudioFormat format = m_playback->format();
     m_playback->play(format.frameOf(m_from), m_to >= 0 ? format.frameOf(m_to) : -1);
 }
@@ -95,5 +136,9 @@ qint64 WaveDevice::Length() const
 
 qint64 WaveDevice::Position() const
 {
-    return m_open ? m_playback->format().msOf(m_playback->position()) : -1;
+    if (!m_open)
+        return -1;
+    if (followedOn())
+        return Length(); // played to its end
+    return m_playback->format().msOf(m_playback->position());
 }

@@ -21,6 +21,11 @@ class Playback;
 // exactly at To and then reports Position = To; at the end of the file
 // Position = Length. A status update also comes the moment a play stops. A
 // closed device reports Position -1, which no mark of the repeat loop can equal.
+//
+// A cued file follows the one played to its end without a gap: once the
+// last frame is heard the device reports Position = Length as ever, and the
+// "close", "Open" and "play" From the cued place that follow take up the
+// file already sounding instead of starting it again.
 class WaveDevice : public QObject, public WaveControl {
     Q_OBJECT
 public:
@@ -38,6 +43,7 @@ public:
     void setWaveSelected(bool) override {}
     void setFrom(qint64 ms) override { m_from = ms; }
     void setTo(qint64 ms) override { m_to = ms; }
+    void cue(const QString& path, qint64 fromMs) override;
 
     qint64 Length() const override;
     qint64 Position() const override;
@@ -57,18 +63,31 @@ signals:
     void soundUnavailable(const QString& reason);
 
 private:
+    struct FileState {
+        QString path; // absolute
+        qint64 size = 0;
+        QDateTime modified;
+        static FileState of(const QString& path);
+        bool operator==(const FileState&) const = default;
+    };
+
     void open();
     void close();
     void play();
     std::shared_ptr<Decoder> reusableDecoder() const;
+    // The file played to its end and the cued one sounds in its place.
+    bool followedOn() const;
 
     std::unique_ptr<Playback> m_playback;
     std::shared_ptr<Decoder> m_decoder; // the file opened last, and how it was then
+    FileState m_decoderFile;
     struct {
-        QString path;
-        qint64 size = 0;
-        QDateTime modified;
-    } m_decoderFile;
+        std::shared_ptr<Decoder> decoder;
+        FileState file;
+        qint64 from = 0; // frame
+    } m_cued;
+    int m_handoversSeen = 0;
+    qint64 m_takenUpFrom = -1; // Open took up the cued file, playing from this frame
     QTimer m_statusTimer;
     QString m_deviceType;
     QString m_fileName;

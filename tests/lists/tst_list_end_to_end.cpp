@@ -10,16 +10,14 @@
 // device, a private sound server whose pipe sink records every sample
 // played, and a list of three white-noise recordings of different lengths
 // opened from the File menu. Each must be heard whole, once, in list order,
-// the next starting soon after the one before ends, and nothing after the last.
+// the next straight after the one before ends, and nothing after the last.
 class TestListEndToEnd : public QObject {
     Q_OBJECT
 
     static constexpr int kRate = 44100;
-    // Both sides notice an end at a 100 ms tick (the wave device's status
-    // update, the stream's Timer2), then open the next entry: the silence
-    // between two recordings is one such tick and what opening the next takes
-    // (40 to 120 ms seen here), with room for a busy machine.
-    static constexpr double kGapLimitMs = 200;
+    // The next entry is cued while the one before plays, and follows it in
+    // the same stream: no silence between them (0 ms seen on both servers).
+    static constexpr double kGapLimitMs = 20;
     SoundServer m_server;
     QTemporaryDir m_media;
     QString media(const QString& name) const { return m_media.filePath(name); }
@@ -108,7 +106,7 @@ private slots:
     }
 
     // Wave side: every entry starts at 1 ms, as one recording does, and ends
-    // on its last sample; the status update (100 ms) notices the end.
+    // on its last sample.
     void waveListHeardInOrder()
     {
         std::vector<std::vector<qint16>> sources;
@@ -126,7 +124,7 @@ private slots:
     }
 
     // Streaming side (mp3): every entry from its first decoded sample to its
-    // last; Timer2 (100 ms) notices the end; the player stops after the third.
+    // last; the player stops after the third.
     void mp3ListHeardInOrder()
     {
         std::vector<std::vector<qint16>> sources;

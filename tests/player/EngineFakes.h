@@ -33,6 +33,7 @@ struct FakeWave : WaveControl {
     void setWaveSelected(bool) override {}
     void setFrom(qint64 ms) override { log << QString("From=%1").arg(ms); }
     void setTo(qint64 ms) override { log << QString("To=%1").arg(ms); }
+    void cue(const QString& path, qint64 fromMs) override { log << QString("cue=%1@%2").arg(path).arg(fromMs); }
     qint64 Length() const override { return open ? length : 0; }
     qint64 Position() const override { return open ? position : -1; }
     QString errorText() const override { return fileName == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }
@@ -58,6 +59,7 @@ struct FakeStream : StreamControl {
     QString failingFile;
 
     void setSource(const QString& path) override { source = path; }
+    void cue(const QString& path) override { log << "cue=" + path; }
     void play() override { log << "play"; }
     void stop() override { log << "stop"; }
     void pause() override { log << "pause"; }

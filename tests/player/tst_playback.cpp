@@ -135,6 +135,65 @@ private slots:
         QVERIFY(Fixtures::countsUp(rec->samples(), 0, 88200 - 66150, 66150));
     }
 
+    // A cued file follows the one played to its end in the same output,
+    // without a gap; the end is still reported (Position = Length), and
+    // opening and playing the cued file from the cued place takes it up as
+    // it sounds instead of starting it again.
+    void cuedFileFollowsWithoutAGap()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::RealTime, &rec));
+        QSignalSpy status(&device, &WaveDevice::StatusUpdate);
+        openWave(device, path("count1s.wav"));
+        device.setFrom(1);
+        device.Command("play");
+        device.cue(path("count2s.wav"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000), 3000);
+        QCOMPARE(device.Length(), qint64(1000));
+        QVERIFY(status.count() > 0);
+        openWave(device, path("count2s.wav")); // what the engine does next
+        device.setFrom(1);
+        device.Command("play");
+        QCOMPARE(device.Length(), qint64(2000));
+        QTRY_VERIFY(device.Position() > 300);
+        device.Command("close");
+        const auto heard = rec->samples();
+        const qint64 jump = firstJump(heard);
+        QCOMPARE(jump, qint64(44100 - 45));
+        QCOMPARE(Fixtures::countOf(heard, jump), 45);
+        QCOMPARE(firstJump(heard, jump + 1), qint64(-1)); // not started again
+    }
+
+    // A pause in the last of a recording whose successor is on its way: the
+    // rest of it, then the successor, and the end said once.
+    void pauseBeforeTheCuedSourceFollows()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        QSignalSpy ended(&player, &StreamPlayer::ended);
+        player.setSource(path("count1s.wav"));
+        player.play();
+        player.cue(path("count2s.wav"));
+        QTRY_VERIFY(player.position() > 950);
+        player.pause();
+        QTest::qWait(50);
+        QCOMPARE(ended.count(), 0);
+        player.play();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(player.position(), qint64(0));
+        player.setSource(path("count2s.wav"));
+        player.play();
+        QCOMPARE(player.length(), qint64(2000));
+        QTRY_VERIFY(player.position() > 200);
+        player.stop();
+        const auto heard = rec->samples();
+        const qint64 jump = firstJump(heard);
+        QCOMPARE(jump, qint64(44100));
+        QVERIFY(Fixtures::countsUp(heard, 0, jump, 0));
+        QCOMPARE(firstJump(heard, jump + 1), qint64(-1));
+        QCOMPARE(ended.count(), 1);
+    }
+
     void statusTicksOnlyWhileOpen()
     {
         std::shared_ptr<CaptureRecording> rec;
