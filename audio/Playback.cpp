@@ -18,10 +18,10 @@ constexpr qint64 kChunkFrames = 4096;
 // An output that takes sound as fast as it is fed gets this much per turn,
 // so that commands still get through between turns.
 constexpr int kChunksPerTurn = 16;
-// The last sound is played out (AudioOutput::drain) this long before it is
-// heard: time enough for PipeWire's longest cycle, and until then a
-// recording cued to follow can still go on straight after it.
-constexpr int kDrainAheadMs = 300;
+// A recording taken up from a cue may have been read to its end before it
+// was taken up; the cue for the one after it comes as it is taken up, and
+// is waited for this long before its end is played out.
+constexpr int kNextCueWaitMs = 20;
 // A repeated stretch up to this long is kept decoded after its first pass,
 // so that even a stretch of a few milliseconds repeats without a seek for
 // every pass (a little over 1 MB of stereo).
@@ -67,11 +67,10 @@ public:
     void cue(std::shared_ptr<Decoder> decoder, qint64 from)
     {
         m_cue = {std::move(decoder), from};
-        // The recording playing has all been read, but its end is not played
-        // out yet: the cued one can still follow it.
+        // The recording playing was read to its end, and its end is not
+        // played out yet: the cued one still follows it.
         if (m_state == Playback::State::Playing && m_dataEnded && !m_drained) {
             m_dataEnded = false;
-            m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
             feed();
         }
     }
@@ -208,6 +207,7 @@ private:
         m_runs.assign(1, Run{0, from});
         m_outputFrames = 0;
         m_drained = false;
+        m_nextCueBy = {};
         m_endTimer.stop();
     }
 
@@ -253,7 +253,7 @@ private:
             topUp();
             if (m_handover >= 0 && !handOver())
                 return publish(seq);
-            if (m_dataEnded && m_pending.empty())
+            if (m_dataEnded && m_pending.empty() && !awaitingNextCue())
                 return awaitEnd(seq);
         }
         publish(seq);
@@ -291,8 +291,23 @@ private:
         m_previous.reset();
         m_handover = -1;
         ++m_handovers;
+        m_nextCueBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNextCueWaitMs);
         publish(0);
         emit m_owner->finished();
+        return true;
+    }
+
+    // Read to its end while the recording before it still played: the cue
+    // of the one after it comes when it is taken up, just after the end of
+    // the one before is said.
+    bool awaitingNextCue()
+    {
+        if (m_handover >= 0)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_drained || now >= m_nextCueBy)
+            return false;
+        m_endTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(m_nextCueBy - now).count()));
         return true;
     }
 
@@ -311,16 +326,12 @@ private:
     // heard its last frame, which the output says to the millisecond.
     void awaitEnd(quint64 seq)
     {
-        const qint64 rate = std::max(1, m_outputFormat.sampleRate);
-        qint64 queued = m_output->queuedFrames();
-        if (!m_drained && queued <= kDrainAheadMs * rate / 1000) {
-            m_output->drain();
-            m_drained = true;
-        }
+        m_output->drain();
+        m_drained = true;
+        const qint64 queued = m_output->queuedFrames();
         if (queued > 0) {
             m_feedTimer.stop();
-            if (!m_drained)
-                queued -= kDrainAheadMs * rate / 1000;
+            const qint64 rate = std::max(1, m_outputFormat.sampleRate);
             m_endTimer.start(int(std::clamp<qint64>((queued * 1000 + rate - 1) / rate, 1, kFeedIntervalMs * 10)));
             return publish(seq);
         }
@@ -493,6 +504,7 @@ private:
     bool m_repeating = false;
     bool m_dataEnded = false;
     bool m_drained = false; // the output was told no more sound follows
+    std::chrono::steady_clock::time_point m_nextCueBy; // see awaitingNextCue()
     qint64 m_heardWhenIdle = 0;
     std::vector<qint16> m_buffer = std::vector<qint16>(size_t(kChunkFrames * 2));
     std::vector<qint16> m_pending; // decoded, not yet taken by the output

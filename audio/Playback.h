@@ -44,9 +44,11 @@ public:
     void repeat(qint64 from, qint64 to);
     // The recording to go on with, from frame `from`, when the one playing
     // ends on its own (played to its end, not stopped at a `to` nor
-    // repeating): it follows in the same output, without a gap. The end of
-    // the one before is said (finished()) once its last frame is heard, and
-    // handovers() counts up; adoptCued() then makes it the one loaded.
+    // repeating): it follows in the same output, without a gap. Given after
+    // load() and before play(), so that it is there however soon the end is
+    // read. The end of the one before is said (finished()) once its last
+    // frame is heard, and handovers() counts up; adoptCued() then makes it
+    // the one loaded.
     void cue(std::shared_ptr<Decoder> decoder, qint64 from);
     int handovers() const;
     void adoptCued();

@@ -1,4 +1,5 @@
-// The repeat as a listener hears it, through a private PulseAudio server
+// The repeat as a listener hears it, through a private sound server
+// (PulseAudio, or PipeWire's PulseAudio server with VOREL_SOUND_SERVER=pipewire)
 // whose pipe sink records every sample played (stereo, 44100 Hz), on white
 // noise written for the run (40 s; the mp3 made from it with ffmpeg at
 // 128 kbps), so that every heard stretch can be found in its source: for our
@@ -32,6 +33,7 @@
 #include "Fixtures.h"
 #include "HeardRuns.h"
 #include "KeyedWindow.h"
+#include "PlayedSources.h"
 #include "RepeatWitness.h"
 #include "SoundServer.h"
 #include "Summary.h"
@@ -68,9 +70,8 @@ constexpr qint64 kStartLate = kRate / 10;
 constexpr qint64 kStartEarly = 4;
 
 // Thrown to end the run: the players and the sound server are stopped on the way out.
-struct Failure {
-    QString what;
-};
+using Failure = PlayedSources::BenchFailure;
+using PlayedSources::kMpvFormat;
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -185,41 +186,6 @@ Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServ
         }
     }
     return f;
-}
-
-// The recording decoded straight through by our decoder.
-std::vector<qint16> decodeAll(const QString& path)
-{
-    QString error;
-    auto decoder = Decoder::openFile(path, &error);
-    if (!decoder)
-        fail(error);
-    std::vector<qint16> all;
-    std::vector<qint16> chunk(8192 * 2);
-    while (qint64 got = decoder->read(chunk.data(), 8192))
-        all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
-    return all;
-}
-
-const QStringList kMpvFormat = {"--no-config", "--no-video", "--really-quiet", "--audio-format=s16",
-                                "--audio-samplerate=44100", "--audio-channels=stereo"};
-
-// The recording decoded straight through by mpv, in the format it then plays.
-std::vector<qint16> mpvDecodeAll(const QString& path, const QString& raw)
-{
-    QProcess mpv;
-    mpv.setProcessChannelMode(QProcess::ForwardedChannels);
-    mpv.start(QStringLiteral("mpv"), kMpvFormat + QStringList{"--ao=pcm", "--ao-pcm-waveheader=no",
-                                                               "--ao-pcm-file=" + raw, path});
-    if (!mpv.waitForFinished(60000) || mpv.exitCode() != 0)
-        fail(QStringLiteral("mpv could not decode %1").arg(path));
-    QFile file(raw);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("mpv wrote no %1").arg(raw));
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(size_t(bytes.size() / 2));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 // Our side: the window, keys, and the engine's log of what each press did.
@@ -428,7 +394,7 @@ int run(int argc, char* argv[])
     const QString kind = args[2];
     const int presses = args.size() > 3 ? args[3].toInt() : 10;
     if (!SoundServer::installed())
-        fail(QStringLiteral("pulseaudio and pacat are needed"));
+        fail(QStringLiteral("the sound server and pacat are needed"));
 
     QTemporaryDir media;
     const QString wav = media.filePath("noise.wav"), file = media.filePath("noise." + kind);
@@ -438,9 +404,9 @@ int run(int argc, char* argv[])
     if (kind == "mp3" && !Fixtures::encode(wav, file, {"-b:a", "128k"}))
         fail(QStringLiteral("ffmpeg could not make the mp3"));
     // The timeline each player plays the recording on.
-    const std::vector<qint16> source = !ours ? mpvDecodeAll(file, media.filePath("mpv.raw"))
+    const std::vector<qint16> source = !ours ? PlayedSources::mpv(file, media.filePath("mpv.raw"))
                                        : kind == "wav" ? noise
-                                                       : decodeAll(file);
+                                                       : PlayedSources::ours(file);
 
     SoundServer server;
     QString error;

@@ -4,10 +4,11 @@
 // included; then it quits. Its CPU time and peak memory are read from
 // outside (process_usage), so that a short run can be subtracted from a long one.
 //
-//   window_playback RECORDING SECONDS [device|clock]
+//   window_playback RECORDING SECONDS [device|clock|paused]
 //
 // "device" (the default) plays through the sound device, as the program does;
-// "clock" through the clock output, for a machine without a sound server.
+// "clock" through the clock output, for a machine without a sound server;
+// "paused" through the sound device, paused (its pause button) a second in.
 // Prints how far it played and through which output; a device that failed
 // (the window then plays on silently through the clock) fails the run.
 #include "ChineseUi.h"
@@ -31,11 +32,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3 || (args.size() > 3 && args[3] != "device" && args[3] != "clock")) {
-        std::fprintf(stderr, "usage: window_playback RECORDING SECONDS [device|clock]\n");
+    const QString mode = args.size() > 3 ? args[3] : QStringLiteral("device");
+    if (args.size() < 3 || !QStringList{"device", "clock", "paused"}.contains(mode)) {
+        std::fprintf(stderr, "usage: window_playback RECORDING SECONDS [device|clock|paused]\n");
         return 1;
     }
-    const bool device = args.size() < 4 || args[3] == "device";
+    const bool device = mode != QLatin1String("clock");
     initPictures();
     setUpChineseUi(app);
     PresetDialogs dialogs(args[1]);
@@ -48,6 +50,8 @@ int main(int argc, char* argv[])
     });
     window.show();
     window.OpenVoiceFile();
+    if (mode == QLatin1String("paused"))
+        QTimer::singleShot(1000, &window, [&window] { window.Click(6); });
     // Read before quitting: quitting closes the window, and closing it closes the wave device.
     qint64 position = 0;
     QTimer::singleShot(int(args[2].toDouble() * 1000), Qt::PreciseTimer, &app, [&] {

@@ -161,14 +161,14 @@ void Engine::StartPlayWave()
     Timer1.stop();
     if (!ReopenWave(true))
         return;
+    // The next entry of a list follows this one without a gap.
+    if (PlayList[PlayListNext] != kEnd)
+        m_wave.cue(PlayList[PlayListNext], qint64(SegmentEnd));
     m_wave.setFrom(qint64(SegmentEnd));
     m_wave.Command(QStringLiteral("play"));
     m_view.setLengthText(FormatPlayTime(m_wave.Length()));
     m_view.setSliderMaximum(1000);
     m_view.focusButton(3);
-    // The next entry of a list follows this one without a gap.
-    if (PlayList[PlayListNext] != kEnd)
-        m_wave.cue(PlayList[PlayListNext], qint64(SegmentEnd));
 }
 
 void Engine::StopPlayWave()
@@ -324,6 +324,9 @@ void Engine::StartPlayStream()
     Show(2, QStringLiteral("正在播放..."));
     SetButtons(Buttons::Play);
     m_stream.setSource(m_view.currentFile());
+    // The next entry of a list follows this one without a gap.
+    if (PlayList[PlayListNext] != kEnd)
+        m_stream.cue(PlayList[PlayListNext]);
     m_stream.play();
     if (OpenFailed(m_stream.errorText()))
         return;
@@ -331,9 +334,6 @@ void Engine::StartPlayStream()
     m_view.setLengthText(FormatPlayTime(m_stream.length()));
     m_view.setSliderMaximum(1000);
     m_view.focusButton(3);
-    // The next entry of a list follows this one without a gap.
-    if (PlayList[PlayListNext] != kEnd)
-        m_stream.cue(PlayList[PlayListNext]);
 }
 
 void Engine::StopPlayStream()

@@ -28,7 +28,7 @@ StreamPlayer::StreamPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
             });
     });
     connect(m_playback.get(), &Playback::failed, this,
-            [this](const QString& reason) { emit decodingFailed(m_loaded, reason); });
+            [this](const QString& reason) { emit decodingFailed(m_loaded.path, reason); });
 }
 
 StreamPlayer::~StreamPlayer() = default;
@@ -43,40 +43,38 @@ bool StreamPlayer::followedOn() const
     return m_playback->handovers() > m_handoversSeen;
 }
 
+StreamPlayer::FileState StreamPlayer::FileState::of(const QString& path)
+{
+    const QFileInfo file(path);
+    return {path, file.size(), file.lastModified()};
+}
+
 void StreamPlayer::cue(const QString& path)
 {
     QString ignored; // a file that cannot be opened is reported when it is played
-    std::shared_ptr<Decoder> decoder = Decoder::openFile(path, &ignored);
-    if (!decoder)
-        return;
-    const QFileInfo file(path);
-    m_cued = path;
-    m_cuedSize = file.size();
-    m_cuedModified = file.lastModified();
-    m_playback->cue(std::move(decoder), 0);
+    m_cuedDecoder = Decoder::openFile(path, &ignored);
+    m_cued = m_cuedDecoder ? FileState::of(path) : FileState{};
 }
 
 void StreamPlayer::play()
 {
-    const QFileInfo file(m_source);
-    if (followedOn() && m_source == m_cued && file.size() == m_cuedSize && file.lastModified() == m_cuedModified) {
+    const FileState file = FileState::of(m_source);
+    if (followedOn() && file == m_following) {
         // Sounding from its start already.
         m_playback->adoptCued();
         m_handoversSeen = m_playback->handovers();
-        m_loaded = std::exchange(m_cued, QString());
-        m_loadedSize = m_cuedSize;
-        m_loadedModified = m_cuedModified;
+        m_loaded = std::exchange(m_following, FileState{});
         m_error.clear();
+        passOnCue();
         return;
     }
-    if (!m_loaded.isEmpty() && m_loaded == m_source && m_playback->state() == Playback::State::Paused) {
+    if (!m_loaded.path.isEmpty() && m_loaded.path == m_source && m_playback->state() == Playback::State::Paused) {
         m_playback->resume();
         return;
     }
-    if (m_loaded.isEmpty() || m_loaded != m_source || file.size() != m_loadedSize
-        || file.lastModified() != m_loadedModified) {
+    if (m_loaded.path.isEmpty() || !(file == m_loaded)) {
         m_playback->unload();
-        m_loaded.clear();
+        m_loaded = m_following = FileState{};
         QString reason;
         std::shared_ptr<Decoder> decoder = Decoder::openFile(m_source, &reason);
         if (!decoder) {
@@ -87,11 +85,19 @@ void StreamPlayer::play()
         m_error.clear();
         m_playback->load(std::move(decoder));
         m_handoversSeen = 0;
-        m_loaded = m_source;
-        m_loadedSize = file.size();
-        m_loadedModified = file.lastModified();
+        m_loaded = file;
     }
+    passOnCue();
     m_playback->play(0);
+}
+
+// The cue given before this play follows the source it plays.
+void StreamPlayer::passOnCue()
+{
+    if (!m_cuedDecoder)
+        return;
+    m_playback->cue(std::exchange(m_cuedDecoder, nullptr), 0);
+    m_following = std::exchange(m_cued, FileState{});
 }
 
 void StreamPlayer::stop()

@@ -23,7 +23,8 @@ class Playback;
 // that each pass ends on its mark and the next follows without a gap. A
 // cued source follows one played to its end without a gap: once the last
 // frame is heard the position reads 0 as ever, and playing the cued source
-// then takes it up as it sounds.
+// then takes it up as it sounds. A cue is for the next play: given before
+// it, it follows the source that play starts or takes up.
 class StreamPlayer : public QObject, public StreamControl {
     Q_OBJECT
 public:
@@ -55,17 +56,26 @@ signals:
 private:
     // The file played to its end and the cued one sounds in its place.
     bool followedOn() const;
+    void passOnCue();
+    // A file as it is on disk: one replaced or deleted since is opened anew.
+    struct FileState {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+        static FileState of(const QString& path);
+        bool operator==(const FileState&) const = default;
+    };
 
     std::unique_ptr<Playback> m_playback;
     QString m_source;
-    QString m_loaded; // the source the playback holds, empty when none
-    // The loaded file as it was on disk: a file replaced or deleted since is
-    // opened anew by the next play, so that it never plays what is gone.
-    qint64 m_loadedSize = 0;
-    QDateTime m_loadedModified;
-    QString m_cued; // and the one cued to follow it
-    qint64 m_cuedSize = 0;
-    QDateTime m_cuedModified;
+    // The source the playback holds (empty path when none), as it was on
+    // disk, so that a file replaced or deleted since is opened anew by the
+    // next play and never plays what is gone.
+    FileState m_loaded;
+    FileState m_following; // the one the playback goes on with at its end
+    // Cued for the next play.
+    FileState m_cued;
+    std::shared_ptr<Decoder> m_cuedDecoder;
     int m_handoversSeen = 0;
     QString m_error;
 };

@@ -4,10 +4,10 @@
 # where mpv (and ffplay) can do the same work, on them, and prints a table of
 # figures: the audio layer first, then the whole program (its main window
 # under Xvfb). Needs ffmpeg, mpv and xvfb-run; no sound card: every player
-# runs against an output that plays nowhere. With pulseaudio and pacat the
-# whole program plays through its real sound device code into a private
-# PulseAudio server's pipe sink, whose FIFO is drained (or, for the repeat,
-# recorded and held against the source); without them, through the clock output.
+# runs against an output that plays nowhere. With pulseaudio and pacat, and
+# with pipewire-pulse and wireplumber, the whole program plays through its
+# real sound device code into a private server's pipe sink, PulseAudio and
+# PipeWire in turn, whose recording is held against the source.
 #
 # The material is made once and kept; delete build/bench/material to remake it.
 # BENCH_ROUNDS (3) and BENCH_SECONDS (15) set how often and how long the CPU
@@ -33,7 +33,7 @@ echo "== building (Release) in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loop_accuracy seek_latency mpv_seek_latency open_latency \
   playback_load position_accuracy process_usage stamped_exec window_startup repeat_latency \
-  window_playback window_idle device_repeat >/dev/null
+  window_playback window_idle device_repeat device_list with_sound_server >/dev/null
 
 # White noise, a channel from each of two fixed seeds: every stretch of it is
 # unique, so each played sample can be located in the source.
@@ -190,17 +190,11 @@ row "position minus frames heard, ms: median / worst of abs" \
 # The main window built as rivazezi builds it, on an X server of its own (Xvfb, no window manager).
 echo "== 7. the whole program under Xvfb: start-up, space to loop, CPU and memory"
 row "**whole program**" "" "" "" ""
-# Qt wants a private runtime folder; so does the PulseAudio server below.
+# Qt wants a private runtime folder.
 scratch=$(mktemp -d)
 export XDG_RUNTIME_DIR=$scratch/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pulse_pid="" drain_pid=""
-cleanup() {
-  [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
-  [ -z "$drain_pid" ] || { kill "$drain_pid" 2>/dev/null; wait "$drain_pid" 2>/dev/null; } || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 # Several lines of "name=value" words (the summary lines of a log) -> the values of NAME, one a line.
 values() { grep -o "\<$1=[^ ]*" "$2" | cut -d= -f2; }
 
@@ -235,65 +229,88 @@ for kind in wav mp3; do
     "" "" "repeat tick $tick ms"
 done
 
-# The repeat as a listener hears it: the window driven by keys through the
-# real sound device into a private PulseAudio server whose pipe sink records
-# every sample, and mpv's A-B loop on the same kind of server, each press
-# into the loop and out again located in the white noise played
-# (device_repeat starts a server of its own for each run).
+# The whole program as a listener hears it, through each kind of sound
+# server a desktop runs: PulseAudio itself, and PipeWire with its PulseAudio
+# server. Each measurement starts a private server of its own whose pipe sink
+# plays in real time (the tests' SoundServer, VOREL_SOUND_SERVER); mpv plays
+# the same material on the same kind of server (--ao=pulse, s16 44100 stereo).
 presses=${BENCH_PRESSES:-10}
-heard() { # player kind what -> the cells of one measurement, or why there are none
-  local log=$results/heard_${1}_$2.txt
-  if [ -z "$(field enter_median_ms "$log")" ]; then echo "failed: $(tail -1 "$results/heard_${1}_${2}_errors.txt")"; return; fi
-  case $3 in
+heard() { # server player kind what -> the cells of one measurement, or why there are none
+  local log=$results/heard_${1}_${2}_$3.txt
+  if [ -z "$(field enter_median_ms "$log")" ]; then echo "failed: $(tail -1 "$results/heard_${1}_${2}_${3}_errors.txt")"; return; fi
+  case $4 in
     enter) echo "$(field enter_median_ms "$log") ($(field enter_min_ms "$log")..$(field enter_worst_ms "$log")); first exact sample $(field offset_median_ms "$log") ms into the pass (worst $(field offset_max_ms "$log")), heard after $(field correct_median_ms "$log") / $(field correct_worst_ms "$log"); $(field missed "$log") of $(field presses "$log") missed" ;;
     seam) echo "silence $(field gap_median_ms "$log") ($(field gap_min_ms "$log")..$(field gap_worst_ms "$log")); last exact sample to the next $(field broken_median_ms "$log") / $(field broken_worst_ms "$log"); past the mark $(field past_median_ms "$log") ($(field past_min_ms "$log")..$(field past_worst_ms "$log")); $(field seams "$log") seams" ;;
     mark) echo "$(field mark_median_ms "$log") ($(field mark_min_ms "$log")..$(field mark_max_ms "$log")); worst of abs $(field mark_abs_worst_ms "$log"); $(field faults "$log") faults" ;;
   esac
 }
-if command -v pulseaudio >/dev/null && command -v pacat >/dev/null; then
-  for kind in wav mp3; do
-    for p in ours mpv; do
-      log=$results/heard_${p}_$kind.txt
-      if [ $p = ours ]; then
-        xvfb-run -a "$bin/device_repeat" ours $kind "$presses" >"$log" 2>"$results/heard_${p}_${kind}_errors.txt" || true
-      else
-        "$bin/device_repeat" mpv $kind "$presses" >"$log" 2>"$results/heard_${p}_${kind}_errors.txt" || true
-      fi
-    done
-    row "space to the first looped sample heard, $kind, ms" "$(heard ours $kind enter)" "$(heard mpv $kind enter) (ab-loop)" "" ""
-    row "seam between passes heard, $kind, ms" "$(heard ours $kind seam)" "$(heard mpv $kind seam)" "" ""
-    row "mark minus the sample heard at the press, $kind, ms" "$(heard ours $kind mark)" "$(heard mpv $kind mark) (B from its ab-loop command)" "" "<= 10"
-  done
-fi
-
-# CPU and memory while playing, through the sound device into a private
-# PulseAudio server's pipe sink, its FIFO drained as it comes. The sink keeps
-# its own clock (use_system_clock_for_timing), so it plays in real time; it
-# renders at most 4 KB (23 ms) at a time, so a new stream starts at once.
-output=clock mpv_ao=null
-if command -v pulseaudio >/dev/null && command -v pacat >/dev/null; then
-  mkdir -p "$scratch/pulse/run" "$scratch/pulse/state"
-  mkfifo "$scratch/pulse/sink.fifo"
-  cat "$scratch/pulse/sink.fifo" >/dev/null &
-  drain_pid=$!
-  if PULSE_RUNTIME_PATH=$scratch/pulse/run PULSE_STATE_PATH=$scratch/pulse/state HOME=$scratch/pulse \
-      pulseaudio -D --exit-idle-time=-1 --system=false -n \
-      --load="module-pipe-sink sink_name=pipesink file=$scratch/pulse/sink.fifo format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes" \
-      --load=module-native-protocol-unix 2>>"$results/pulseaudio.txt"; then
-    pulse_pid=$(cat "$scratch/pulse/run/pid")
-    export PULSE_SERVER=unix:$scratch/pulse/run/native
-    output=device mpv_ao=pulse
-  fi
-fi
-whole_usage() { # player recording seconds -> the usage line of one run
-  local log=$results/whole_runs.txt
-  echo "$1, $(basename "$2"), $3 s:" >>"$log"
-  case $1 in
-    ours) xvfb-run -a "$bin/process_usage" "$bin/window_playback" "$2" "$3" $output ;;
-    mpv) "$bin/process_usage" mpv --no-config --really-quiet --no-video --ao=$mpv_ao --length="$3" "$2" ;;
+listed() { # server player kind -> the list's silences, or why there are none
+  local log=$results/list_${1}_${2}_$3.txt
+  if [ -z "$(field gap_median_ms "$log")" ]; then echo "failed: $(tail -1 "$results/list_${1}_${2}_${3}_errors.txt")"; return; fi
+  echo "$(field gap_median_ms "$log") ($(field gap_min_ms "$log")..$(field gap_worst_ms "$log")); $(field whole "$log") of $(field rounds "$log") lists heard whole"
+}
+whole_usage() { # server player recording seconds [mode] -> the usage line of one run
+  local log=$results/whole_runs_$1.txt
+  echo "$2, $(basename "$3"), $4 s ${5:-}:" >>"$log"
+  case $2 in
+    ours) VOREL_SOUND_SERVER=$1 xvfb-run -a "$bin/with_sound_server" "$bin/process_usage" "$bin/window_playback" "$3" "$4" "${5:-device}" ;;
+    mpv) VOREL_SOUND_SERVER=$1 "$bin/with_sound_server" "$bin/process_usage" mpv --no-config --really-quiet --no-video --ao=pulse --length="$4" "$3" ;;
   esac >>"$log" 2>&1 || true
   tail -1 "$log"
 }
+servers=""
+command -v pulseaudio >/dev/null && command -v pacat >/dev/null && servers="pulseaudio"
+command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null && servers="$servers pipewire"
+for server in $servers; do
+  if [ $server = pipewire ]; then name="PipeWire"; else name="PulseAudio"; fi
+  echo "== 7. through $name: the repeat heard, lists, CPU and memory"
+  row "**through $name**" "" "" "" ""
+  for kind in wav mp3; do
+    for p in ours mpv; do
+      VOREL_SOUND_SERVER=$server xvfb-run -a "$bin/device_repeat" $p $kind "$presses" >"$results/heard_${server}_${p}_$kind.txt" \
+        2>"$results/heard_${server}_${p}_${kind}_errors.txt" || true
+      VOREL_SOUND_SERVER=$server xvfb-run -a "$bin/device_list" $p $kind 5 >"$results/list_${server}_${p}_$kind.txt" \
+        2>"$results/list_${server}_${p}_${kind}_errors.txt" || true
+    done
+    row "space to the first looped sample heard, $kind, ms" "$(heard $server ours $kind enter)" "$(heard $server mpv $kind enter) (ab-loop)" "" "<= 20"
+    row "seam between passes heard, $kind, ms" "$(heard $server ours $kind seam)" "$(heard $server mpv $kind seam)" "" ""
+    row "mark minus the sample heard at the press, $kind, ms" "$(heard $server ours $kind mark)" "$(heard $server mpv $kind mark) (B from its ab-loop command)" "" "<= 10"
+    row "silence between the entries of a list of three, $kind, ms" "$(listed $server ours $kind)" "$(listed $server mpv $kind) (playlist)" "" "<= 20"
+  done
+  for round in $(seq "$rounds"); do
+    for p in ours mpv; do
+      short=$(whole_usage $server $p "$material/long.mp3" $short_s)
+      long=$(whole_usage $server $p "$material/long.mp3" "$long_s")
+      if [ "$(get status "$short")" = 0 ] && [ "$(get status "$long")" = 0 ]; then
+        awk -v c1="$(get cpu_s "$long")" -v c0="$(get cpu_s "$short")" -v w1="$(get wall_s "$long")" \
+          -v w0="$(get wall_s "$short")" 'BEGIN { printf "%.4f\n", (c1 - c0) / (w1 - w0) * 60 }' >>"$results/whole_cpu_${server}_$p.txt"
+        get maxrss_kb "$long" >>"$results/whole_rss_long_${server}_$p.txt"
+      fi
+      if [ "$round" = 1 ]; then
+        short1=$(whole_usage $server $p "$material/noise.mp3" "$long_s")
+        [ "$(get status "$short1")" != 0 ] || get maxrss_kb "$short1" >>"$results/whole_rss_short_${server}_$p.txt"
+      fi
+    done
+    # Paused a second in: what the paused window costs, start-up removed the same way.
+    short=$(whole_usage $server ours "$material/long.mp3" $short_s paused)
+    long=$(whole_usage $server ours "$material/long.mp3" "$long_s" paused)
+    if [ "$(get status "$short")" = 0 ] && [ "$(get status "$long")" = 0 ]; then
+      awk -v c1="$(get cpu_s "$long")" -v c0="$(get cpu_s "$short")" -v w1="$(get wall_s "$long")" \
+        -v w0="$(get wall_s "$short")" 'BEGIN { printf "%.4f\n", (c1 - c0) / (w1 - w0) * 60 }' >>"$results/whole_paused_${server}_ours.txt"
+    fi
+  done
+  touch "$results"/whole_{cpu,rss_long,rss_short}_${server}_{ours,mpv}.txt "$results/whole_paused_${server}_ours.txt"
+  whole_spread() { awk -v s="$2" '{ print $1 / s }' "$results/whole_$1.txt" | spread "$3"; }
+  whole_ratio() { ratio "$(median <"$results/whole_$1_${server}_ours.txt")" "$(median <"$results/whole_$1_${server}_mpv.txt")"; }
+  row "CPU s per minute of 128 kbps mp3 playing" "$(whole_spread cpu_${server}_ours 1 3)" \
+    "$(whole_spread cpu_${server}_mpv 1 3)" "$(whole_ratio cpu)" "<= 0.3"
+  row "CPU s per minute paused" "$(whole_spread paused_${server}_ours 1 4)" "" "" ""
+  row "peak RSS playing the 1-minute mp3, MB" "$(whole_spread rss_short_${server}_ours 1024 1)" "$(whole_spread rss_short_${server}_mpv 1024 1)" \
+    "$(whole_ratio rss_short)" "flat in length"
+  row "peak RSS playing the 60-minute mp3, MB" "$(whole_spread rss_long_${server}_ours 1024 1)" "$(whole_spread rss_long_${server}_mpv 1024 1)" \
+    "$(whole_ratio rss_long)" "flat in length"
+done
+
 # Idle: the window shown, nothing opened. window_idle counts the CPU time
 # from a second after the first paint to the end itself, so that no start-up
 # is in the figure.
@@ -303,31 +320,6 @@ for round in $(seq "$rounds"); do
 done
 row "CPU per minute idle, window open" \
   "$(values cpu_s_per_min "$idle" | spread 4) ($(values cpu_s_per_min "$idle" | wc -l) runs of $idle_s s)" "" "" "<= 0.05 s"
-for round in $(seq "$rounds"); do
-  for p in ours mpv; do
-    short=$(whole_usage $p "$material/long.mp3" $short_s)
-    long=$(whole_usage $p "$material/long.mp3" "$long_s")
-    if [ "$(get status "$short")" = 0 ] && [ "$(get status "$long")" = 0 ]; then
-      awk -v c1="$(get cpu_s "$long")" -v c0="$(get cpu_s "$short")" -v w1="$(get wall_s "$long")" \
-        -v w0="$(get wall_s "$short")" 'BEGIN { printf "%.4f\n", (c1 - c0) / (w1 - w0) * 60 }' >>"$results/whole_cpu_$p.txt"
-      get maxrss_kb "$long" >>"$results/whole_rss_long_$p.txt"
-    fi
-    if [ "$round" = 1 ]; then
-      short1=$(whole_usage $p "$material/noise.mp3" "$long_s")
-      [ "$(get status "$short1")" != 0 ] || get maxrss_kb "$short1" >>"$results/whole_rss_short_$p.txt"
-    fi
-  done
-done
-touch "$results"/whole_{cpu,rss_long,rss_short}_{ours,mpv}.txt
-whole_spread() { awk -v s="$2" '{ print $1 / s }' "$results/whole_$1.txt" | spread "$3"; }
-whole_ratio() { ratio "$(median <"$results/whole_$1_ours.txt")" "$(median <"$results/whole_$1_mpv.txt")"; }
-if [ $output = device ]; then via="through PulseAudio (pipe sink, drained)"; else via="through the clock output (no PulseAudio)"; fi
-row "CPU s per minute of 128 kbps mp3 playing, $via" "$(whole_spread cpu_ours 1 3)" \
-  "$(whole_spread cpu_mpv 1 3) (--ao=$mpv_ao)" "$(whole_ratio cpu)" "<= 0.6"
-row "peak RSS playing the 1-minute mp3, MB" "$(whole_spread rss_short_ours 1024 1)" "$(whole_spread rss_short_mpv 1024 1)" \
-  "$(whole_ratio rss_short)" "flat in length"
-row "peak RSS playing the 60-minute mp3, MB" "$(whole_spread rss_long_ours 1024 1)" "$(whole_spread rss_long_mpv 1024 1)" \
-  "$(whole_ratio rss_long)" "flat in length"
 
 echo
 echo "| measurement | ours: median (min..max) | mpv | ours/mpv | goal |"

@@ -267,8 +267,8 @@ private slots:
         rig.run("pos=60000 status");
         QCOMPARE(rig.view.file, QString("/lessons/unit2.wav"));
         QCOMPARE(rig.engine.PlayListNext, 2);
-        // The next entry is cued as the first starts, so that it follows without a gap.
-        QCOMPARE(rig.calls(), QString("close Open From=1 play cue=/lessons/unit2.wav@1 close Open From=1 play"));
+        // The next entry is cued as the first starts (before its play), so that it follows without a gap.
+        QCOMPARE(rig.calls(), QString("close Open cue=/lessons/unit2.wav@1 From=1 play close Open From=1 play"));
         QVERIFY(!rig.view.focusedWhileDisabled);
         QVERIFY(!rig.view.windowEnabled);
     }
@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(rig.stream.source, QString("/lessons/unit2.mp3"));
         QCOMPARE(rig.engine.RealPhase, 1);
         QCOMPARE(rig.view.status, QString("正在播放..."));
-        QCOMPARE(rig.calls(), QString("play cue=/lessons/unit2.mp3 play"));
+        QCOMPARE(rig.calls(), QString("cue=/lessons/unit2.mp3 play play"));
     }
 
     // A stretch repeated up to the end of a list entry moves on to the next

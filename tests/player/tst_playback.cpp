@@ -145,16 +145,18 @@ private slots:
         WaveDevice device(capture(CaptureOutput::RealTime, &rec));
         QSignalSpy status(&device, &WaveDevice::StatusUpdate);
         openWave(device, path("count1s.wav"));
+        device.cue(path("count2s.wav"), 1);
         device.setFrom(1);
         device.Command("play");
-        device.cue(path("count2s.wav"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000), 3000);
         QCOMPARE(device.Length(), qint64(1000));
         QVERIFY(status.count() > 0);
+        QTest::qWait(100);
         openWave(device, path("count2s.wav")); // what the engine does next
         device.setFrom(1);
         device.Command("play");
         QCOMPARE(device.Length(), qint64(2000));
+        QVERIFY(device.Position() >= 80); // sounding since the end of the one before
         QTRY_VERIFY(device.Position() > 300);
         device.Command("close");
         const auto heard = rec->samples();
@@ -172,8 +174,8 @@ private slots:
         StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
         QSignalSpy ended(&player, &StreamPlayer::ended);
         player.setSource(path("count1s.wav"));
-        player.play();
         player.cue(path("count2s.wav"));
+        player.play();
         QTRY_VERIFY(player.position() > 950);
         player.pause();
         QTest::qWait(50);
@@ -181,9 +183,11 @@ private slots:
         player.play();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(player.position(), qint64(0));
+        QTest::qWait(100);
         player.setSource(path("count2s.wav"));
         player.play();
         QCOMPARE(player.length(), qint64(2000));
+        QVERIFY(player.position() >= 80); // sounding since the end of the one before
         QTRY_VERIFY(player.position() > 200);
         player.stop();
         const auto heard = rec->samples();
