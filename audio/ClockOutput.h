@@ -9,7 +9,7 @@
 // buffer so that the feeding pattern matches the real device.
 class ClockOutput : public AudioOutput {
 public:
-    explicit ClockOutput(int bufferMs = 100);
+    explicit ClockOutput(int bufferMs = 300);
 
     bool start(const AudioFormat& format, QString* error) override;
     void stop() override;

@@ -25,10 +25,17 @@ void HeardFrames::stopped(qint64 next, qint64 sinkFrames, Clock::time_point at)
 
 void HeardFrames::started(Clock::time_point at)
 {
-    if (m_moving)
+    if (m_start)
         return;
+    if (m_moving) {
+        // A figure of the stream playing came in before the server's word
+        // that it started (PipeWire, on a busy machine): the start still
+        // counts, and the figures, a cycle ahead, stay as bounds.
+        m_start = Mark{at, standing(at)};
+        return;
+    }
     // Anything the sink still held of what came before plays first.
-    m_start = Mark{at, runOn(m_stand, at)};
+    m_start = Mark{at, standing(at)};
     m_moving = true;
     m_figures.clear();
 }
@@ -49,21 +56,27 @@ void HeardFrames::measured(qint64 frame, bool playing, Clock::time_point at)
     m_figures.push_back({at, frame});
 }
 
-// Where a mark has got to by `now`: moving on at the sample rate, or, for a
-// stream standing, where the sink has got to in what it held.
+qint64 HeardFrames::framesBetween(Clock::time_point from, Clock::time_point to) const
+{
+    return qint64(std::max(0.0, std::chrono::duration<double>(to - from).count()) * m_rate);
+}
+
+// Where a moving stream has got to by `now` from a mark.
 qint64 HeardFrames::runOn(const Mark& mark, Clock::time_point now) const
 {
-    const double seconds = std::max(0.0, std::chrono::duration<double>(now - mark.at).count());
-    const qint64 frames = qint64(seconds * m_rate);
-    if (m_moving)
-        return mark.frame + frames;
-    return mark.frame - std::max<qint64>(0, m_sinkFrames - frames);
+    return mark.frame + framesBetween(mark.at, now);
+}
+
+// Where a stream that stood has got to by `now`: the sink plays out what it held.
+qint64 HeardFrames::standing(Clock::time_point now) const
+{
+    return m_stand.frame - std::max<qint64>(0, m_sinkFrames - framesBetween(m_stand.at, now));
 }
 
 qint64 HeardFrames::heard(qint64 sent, Clock::time_point now) const
 {
     if (!m_moving)
-        return std::clamp<qint64>(runOn(m_stand, now), 0, sent);
+        return std::clamp<qint64>(standing(now), 0, sent);
     std::optional<qint64> best;
     if (m_start)
         best = runOn(*m_start, now);

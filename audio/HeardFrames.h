@@ -51,7 +51,9 @@ private:
         Clock::time_point at;
         qint64 frame;
     };
+    qint64 framesBetween(Clock::time_point from, Clock::time_point to) const;
     qint64 runOn(const Mark& mark, Clock::time_point now) const;
+    qint64 standing(Clock::time_point now) const;
 
     int m_rate = 0;
     bool m_moving = false;

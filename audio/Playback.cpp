@@ -7,13 +7,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
-// A real-time output is topped up every 20 ms; its own buffer (a 150 ms ring
-// for the sound device, whose server holds half a second more; 100 ms for
-// the clock) bridges the gaps. Waking more often costs more CPU than decoding does.
+// A real-time output is topped up every 20 ms for the first 200 ms of a play,
+// while the sound starts and each top-up sets right the position the window
+// reads, and then every 100 ms: the output's own buffer (half a second in the
+// sound server and 150 ms in the device's ring; 300 ms in the clock) bridges
+// the gaps, and each wake-up costs more CPU than the decoding it does.
 constexpr int kFeedIntervalMs = 20;
+constexpr int kSteadyFeedIntervalMs = 100;
+constexpr auto kStartingTime = std::chrono::milliseconds(200);
 constexpr qint64 kChunkFrames = 4096;
 // An output that takes sound as fast as it is fed gets this much per turn,
 // so that commands still get through between turns.
@@ -90,7 +95,7 @@ public:
         m_keptWhole = false;
         m_dataEnded = false;
         m_state = Playback::State::Playing;
-        m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+        startFeeding();
         feed(seq);
     }
 
@@ -124,7 +129,7 @@ public:
             m_decoder->seek(m_heardWhenIdle);
         m_dataEnded = false;
         m_state = Playback::State::Playing;
-        m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+        startFeeding();
         feed(seq);
     }
 
@@ -139,7 +144,7 @@ public:
         m_to = -1;
         m_repeating = false;
         if (m_state == Playback::State::Playing) {
-            m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+            startFeeding();
             return feed(seq);
         }
         m_heardWhenIdle = m_decoder->position();
@@ -189,6 +194,12 @@ private:
         m_outputStarted = true;
         m_outputFormat = format;
         return true;
+    }
+
+    void startFeeding()
+    {
+        m_feedTimer.start(m_output->isRealTime() ? kFeedIntervalMs : 0);
+        m_steadyFrom = std::chrono::steady_clock::now() + kStartingTime;
     }
 
     void stopTimers()
@@ -247,6 +258,9 @@ private:
     void feed(quint64 seq = 0)
     {
         if (m_state == Playback::State::Playing) {
+            if (m_output->isRealTime() && m_feedTimer.interval() == kFeedIntervalMs
+                && std::chrono::steady_clock::now() >= m_steadyFrom)
+                m_feedTimer.setInterval(kSteadyFeedIntervalMs);
             const QString lost = m_output->failure();
             if (!lost.isEmpty())
                 switchToClock(lost);
@@ -285,7 +299,7 @@ private:
         if (heardOutput < m_handover) {
             const qint64 rate = std::max(1, m_outputFormat.sampleRate);
             m_endTimer.start(int(std::clamp<qint64>(((m_handover - heardOutput) * 1000 + rate - 1) / rate, 1,
-                                                    kFeedIntervalMs)));
+                                                    kSteadyFeedIntervalMs)));
             return false;
         }
         m_previous.reset();
@@ -332,7 +346,7 @@ private:
         if (queued > 0) {
             m_feedTimer.stop();
             const qint64 rate = std::max(1, m_outputFormat.sampleRate);
-            m_endTimer.start(int(std::clamp<qint64>((queued * 1000 + rate - 1) / rate, 1, kFeedIntervalMs * 10)));
+            m_endTimer.start(int(std::clamp<qint64>((queued * 1000 + rate - 1) / rate, 1, kSteadyFeedIntervalMs * 2)));
             return publish(seq);
         }
         m_state = Playback::State::Finished;
@@ -464,7 +478,7 @@ private:
             m_keptAt = std::clamp<qint64>(at - m_startFrame, 0, m_to - m_startFrame);
         else
             m_decoder->seek(at);
-        m_feedTimer.start(kFeedIntervalMs);
+        startFeeding();
         emit m_owner->outputFailed(reason);
     }
 
@@ -495,6 +509,7 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     QTimer m_feedTimer;
     QTimer m_endTimer; // the moment the last frame is heard
+    std::chrono::steady_clock::time_point m_steadyFrom; // see kSteadyFeedIntervalMs
     std::shared_ptr<Decoder> m_decoder;
     bool m_outputStarted = false;
     AudioFormat m_outputFormat;

@@ -52,6 +52,14 @@ private slots:
         heard.measured(1000, true, at(1020));
         QCOMPARE(heard.heard(5000, at(1020)), qint64(1000));
         QCOMPARE(heard.heard(5000, at(1030)), qint64(1010));
+
+        // On a busy machine a figure of the stream playing may come in
+        // before the word that it started: the start still counts.
+        heard.flushed();
+        heard.measured(512, true, at(2003));
+        heard.started(at(2000));
+        QCOMPARE(heard.heard(5000, at(2003)), qint64(3));
+        QCOMPARE(heard.heard(5000, at(2100)), qint64(100));
     }
 
     // Standing (corked, run dry): the next frame, less what the sink still
