@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-// Figures older than this no longer bound the present: the sound card's clock
-// and ours drift apart by tens of parts per million.
-constexpr auto kFigureLife = std::chrono::seconds(1);
-constexpr size_t kMostFigures = 32;
-} // namespace
-
 void HeardFrames::flushed()
 {
     stopped(0, 0, Clock::now());
@@ -20,24 +13,19 @@ void HeardFrames::stopped(qint64 next, qint64 sinkFrames, Clock::time_point at)
     m_stand = {at, next};
     m_sinkFrames = std::max<qint64>(0, sinkFrames);
     m_start.reset();
-    m_figures.clear();
+    m_figure.reset();
 }
 
 void HeardFrames::started(Clock::time_point at)
 {
     if (m_start)
         return;
-    if (m_moving) {
-        // A figure of the stream playing came in before the server's word
-        // that it started (PipeWire, on a busy machine): the start still
-        // counts, and the figures, a cycle ahead, stay as bounds.
-        m_start = Mark{at, standing(at)};
-        return;
-    }
-    // Anything the sink still held of what came before plays first.
+    // Anything the sink still held of what came before plays first. A figure
+    // of the stream playing may have come in before this word (PipeWire, on
+    // a busy machine): the start counts all the same, and the figure stays
+    // as a bound.
     m_start = Mark{at, standing(at)};
     m_moving = true;
-    m_figures.clear();
 }
 
 void HeardFrames::measured(qint64 frame, bool playing, Clock::time_point at)
@@ -49,11 +37,8 @@ void HeardFrames::measured(qint64 frame, bool playing, Clock::time_point at)
         // from here on the figures alone tell.
         m_moving = true;
         m_start.reset();
-        m_figures.clear();
     }
-    if (m_figures.size() == kMostFigures)
-        m_figures.erase(m_figures.begin());
-    m_figures.push_back({at, frame});
+    m_figure = Mark{at, frame};
 }
 
 qint64 HeardFrames::framesBetween(Clock::time_point from, Clock::time_point to) const
@@ -80,11 +65,8 @@ qint64 HeardFrames::heard(qint64 sent, Clock::time_point now) const
     std::optional<qint64> best;
     if (m_start)
         best = runOn(*m_start, now);
-    for (auto figure = m_figures.rbegin(); figure != m_figures.rend(); ++figure) {
-        // The newest figure counts however old; older ones while they are fresh.
-        if (figure != m_figures.rbegin() && now - figure->at > kFigureLife)
-            break;
-        const qint64 bound = runOn(*figure, now);
+    if (m_figure) {
+        const qint64 bound = runOn(*m_figure, now);
         if (!best || bound < *best)
             best = bound;
     }

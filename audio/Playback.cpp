@@ -4,10 +4,13 @@
 #include "ClockOutput.h"
 #include "Decoder.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -162,6 +165,13 @@ public:
         if (m_decoder)
             m_state = Playback::State::Stopped;
         publish(seq);
+    }
+
+    // Runs the commands sent since the last time, in order.
+    void customEvent(QEvent*) override
+    {
+        for (const auto& command : m_owner->takeCommands())
+            command(*this);
     }
 
     void shutdown()
@@ -552,10 +562,35 @@ Playback::Playback(std::unique_ptr<AudioOutput> output, QObject* parent) : QObje
 
 Playback::~Playback()
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->shutdown(); delete w; },
-                              Qt::BlockingQueuedConnection);
+    // The worker comes back to this thread to be deleted here.
+    std::promise<void> shutDown;
+    send([&shutDown, home = thread()](PlaybackWorker& w) {
+        w.shutdown();
+        w.moveToThread(home);
+        shutDown.set_value();
+    });
+    shutDown.get_future().wait();
     m_thread.quit();
     m_thread.wait();
+    delete m_worker;
+}
+
+// Commands go to the audio thread through a queue of our own rather than
+// as Qt's queued calls, whose hand-over happens inside Qt, out of sight of
+// ThreadSanitizer; an event with nothing in it wakes the thread to run them.
+void Playback::send(std::function<void(PlaybackWorker&)> command)
+{
+    {
+        std::lock_guard lock(m_commandsMutex);
+        m_commands.push_back(std::move(command));
+    }
+    QCoreApplication::postEvent(m_worker, new QEvent(QEvent::User));
+}
+
+std::vector<std::function<void(PlaybackWorker&)>> Playback::takeCommands()
+{
+    std::lock_guard lock(m_commandsMutex);
+    return std::exchange(m_commands, {});
 }
 
 quint64 Playback::expect(State state, qint64 heard, bool newRecording)
@@ -588,13 +623,13 @@ void Playback::load(std::shared_ptr<Decoder> decoder)
         m_rate = decoder ? decoder->format().sampleRate : 0;
     }
     const quint64 seq = expect(decoder ? State::Stopped : State::Empty, 0, true);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, decoder] { w->load(seq, decoder); });
+    send([seq, decoder](PlaybackWorker& w) { w.load(seq, decoder); });
 }
 
 void Playback::cue(std::shared_ptr<Decoder> decoder, qint64 from)
 {
     m_cued = decoder;
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, decoder, from] { w->cue(decoder, from); });
+    send([decoder, from](PlaybackWorker& w) { w.cue(decoder, from); });
 }
 
 int Playback::handovers() const
@@ -614,7 +649,7 @@ void Playback::unload()
     m_decoder.reset();
     m_cued.reset();
     const quint64 seq = expect(State::Empty, 0, true);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq] { w->unload(seq); });
+    send([seq](PlaybackWorker& w) { w.unload(seq); });
 }
 
 void Playback::play(qint64 from, qint64 to)
@@ -623,7 +658,7 @@ void Playback::play(qint64 from, qint64 to)
         return;
     const qint64 start = std::max<qint64>(0, from);
     const quint64 seq = expect(State::Playing, start);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, start, to] { w->play(seq, start, to, false); });
+    send([seq, start, to](PlaybackWorker& w) { w.play(seq, start, to, false); });
 }
 
 void Playback::repeat(qint64 from, qint64 to)
@@ -632,21 +667,21 @@ void Playback::repeat(qint64 from, qint64 to)
         return;
     const qint64 start = std::max<qint64>(0, from);
     const quint64 seq = expect(State::Playing, start);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, start, to] { w->play(seq, start, std::max(start, to), true); });
+    send([seq, start, to](PlaybackWorker& w) { w.play(seq, start, std::max(start, to), true); });
 }
 
 void Playback::pause()
 {
     const State now = state();
     const quint64 seq = expect(now == State::Playing ? State::Paused : now, position());
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq] { w->pause(seq); });
+    send([seq](PlaybackWorker& w) { w.pause(seq); });
 }
 
 void Playback::resume()
 {
     const State now = state();
     const quint64 seq = expect(now == State::Paused ? State::Playing : now, position());
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq] { w->resume(seq); });
+    send([seq](PlaybackWorker& w) { w.resume(seq); });
 }
 
 void Playback::seek(qint64 frame)
@@ -655,14 +690,14 @@ void Playback::seek(qint64 frame)
         return;
     const qint64 target = std::max<qint64>(0, frame);
     const quint64 seq = expect(state(), target);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq, target] { w->seek(seq, target); });
+    send([seq, target](PlaybackWorker& w) { w.seek(seq, target); });
 }
 
 void Playback::stop()
 {
     const State now = state();
     const quint64 seq = expect(now == State::Empty ? now : State::Stopped, position());
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, seq] { w->stop(seq); });
+    send([seq](PlaybackWorker& w) { w.stop(seq); });
 }
 
 Playback::State Playback::state() const

@@ -7,8 +7,10 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class AudioOutput;
 class Decoder;
@@ -86,6 +88,9 @@ private:
         int handovers = 0;
         std::chrono::steady_clock::time_point stamp;
     };
+    // Hands a command to the audio thread; commands run in the order sent.
+    void send(std::function<void(PlaybackWorker&)> command);
+    std::vector<std::function<void(PlaybackWorker&)>> takeCommands();
     // Records what a command will lead to and returns its sequence number.
     quint64 expect(State state, qint64 heard, bool newRecording = false);
     // The worker's view, taken only when no command is still on its way.
@@ -95,6 +100,9 @@ private:
     PlaybackWorker* m_worker = nullptr;
     std::shared_ptr<Decoder> m_decoder;
     std::shared_ptr<Decoder> m_cued;
+
+    std::mutex m_commandsMutex;
+    std::vector<std::function<void(PlaybackWorker&)>> m_commands;
 
     mutable std::mutex m_mutex;
     Snapshot m_snapshot;

@@ -4,13 +4,17 @@
 // plays in real time and whose recording is thrown away. The server goes when
 // the command ends, or when this process is killed.
 //
-//   with_sound_server COMMAND [ARGUMENT ...]
+//   with_sound_server [--record FILE] COMMAND [ARGUMENT ...]
+//
+// --record keeps what the sink played in FILE (raw 16-bit stereo at 44100
+// Hz; see heard_in), for trying the program by hand as a listener would.
 //
 // Exits with the command's status (127 when it cannot be started, 1 when the
 // server cannot).
 #include "SoundServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <cstdio>
@@ -19,8 +23,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    QString record;
+    if (args.size() >= 2 && args.first() == QLatin1String("--record")) {
+        record = args.at(1);
+        args = args.mid(2);
+    }
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: with_sound_server COMMAND [ARGUMENT ...]\n");
+        std::fprintf(stderr, "usage: with_sound_server [--record FILE] COMMAND [ARGUMENT ...]\n");
         return 2;
     }
     SoundServer server;
@@ -35,5 +44,13 @@ int main(int argc, char* argv[])
     if (!command.waitForStarted())
         return 127;
     command.waitForFinished(-1);
+    if (!record.isEmpty()) {
+        const std::vector<qint16> played = server.samples();
+        QFile file(record);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(played.data()), qint64(played.size() * sizeof(qint16)))
+                   != qint64(played.size() * sizeof(qint16)))
+            std::fprintf(stderr, "with_sound_server: cannot write %s\n", qPrintable(record));
+    }
     return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : 1;
 }
