@@ -7,7 +7,8 @@
 #include <cstring>
 
 namespace {
-// The server's buffer for the stream. A flush empties it, so its size is never heard; what it buys is slack: on a busy machine a
+// The server's buffer for the stream. A flush empties it, so its size is
+// never heard; what it buys is slack: on a busy machine a
 // request from the server was seen answered 130 to 300 ms late, and with
 // tens of ms here that was heard as silence. With early requests the sink
 // itself holds only about one request, which is what a flush cannot take back.
@@ -15,9 +16,11 @@ constexpr pa_usec_t kTargetLatencyUs = 500000;
 constexpr pa_usec_t kMinimumRequestUs = 20000;
 // A flushed stream starts sounding as soon as this much has arrived.
 constexpr pa_usec_t kPrebufferUs = 5000;
-// What the audio thread may write ahead of the server: it tops up every
-// 20 ms, so this bridges a late wake-up several times over.
-constexpr int kRingMs = 150;
+// What the audio thread may write ahead of the server. Right after a flush
+// the server takes what it asks for, and the rest waits here for its next
+// request: until the audio thread's next top-up this is all the sound there
+// is, so it bridges a wake-up of the audio thread half a second late.
+constexpr int kRingMs = 500;
 // The silence after the last sound: longer than PipeWire's longest graph
 // cycle (8192 frames at 48 kHz), so that the last sound is in a whole cycle.
 constexpr int kPaddingMs = 200;

@@ -16,9 +16,10 @@
 namespace {
 // A real-time output is topped up every 20 ms for the first 200 ms of a play,
 // while the sound starts and each top-up sets right the position the window
-// reads, and then every 100 ms: the output's own buffer (half a second in the
-// sound server and 150 ms in the device's ring; 300 ms in the clock) bridges
-// the gaps, and each wake-up costs more CPU than the decoding it does.
+// reads, and then every 100 ms: the output's own buffer (half a second in
+// the sound server and as much again in the device's ring; 300 ms in the
+// clock) bridges the gaps, and each wake-up costs more CPU than the
+// decoding it does.
 constexpr int kFeedIntervalMs = 20;
 constexpr int kSteadyFeedIntervalMs = 100;
 constexpr auto kStartingTime = std::chrono::milliseconds(200);
