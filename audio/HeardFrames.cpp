@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+// Figures older than this say little about the present: the sound card's
+// clock and ours drift apart by tens of parts per million.
+constexpr auto kFigureLife = std::chrono::seconds(1);
+constexpr size_t kMostFigures = 32;
+} // namespace
+
 void HeardFrames::flushed()
 {
     stopped(0, 0, Clock::now());
@@ -13,7 +20,7 @@ void HeardFrames::stopped(qint64 next, qint64 sinkFrames, Clock::time_point at)
     m_stand = {at, next};
     m_sinkFrames = std::max<qint64>(0, sinkFrames);
     m_start.reset();
-    m_figure.reset();
+    m_figures.clear();
 }
 
 void HeardFrames::started(Clock::time_point at)
@@ -38,7 +45,9 @@ void HeardFrames::measured(qint64 frame, bool playing, Clock::time_point at)
         m_moving = true;
         m_start.reset();
     }
-    m_figure = Mark{at, frame};
+    if (m_figures.size() == kMostFigures)
+        m_figures.erase(m_figures.begin());
+    m_figures.push_back({at, frame});
 }
 
 qint64 HeardFrames::framesBetween(Clock::time_point from, Clock::time_point to) const
@@ -65,11 +74,18 @@ qint64 HeardFrames::heard(qint64 sent, Clock::time_point now) const
     std::optional<qint64> best;
     if (m_start)
         best = runOn(*m_start, now);
-    if (m_figure) {
-        const qint64 bound = runOn(*m_figure, now);
-        if (!best || bound < *best)
-            best = bound;
+    // The highest of the recent figures: the newest counts however old,
+    // older ones while they are fresh.
+    std::optional<qint64> figure;
+    for (auto f = m_figures.rbegin(); f != m_figures.rend(); ++f) {
+        if (f != m_figures.rbegin() && now - f->at > kFigureLife)
+            break;
+        const qint64 bound = runOn(*f, now);
+        if (!figure || bound > *figure)
+            figure = bound;
     }
+    if (figure && (!best || *figure < *best))
+        best = figure;
     // It never goes back before where it started.
     const qint64 floor = m_start ? m_start->frame : m_stand.frame - m_sinkFrames;
     return std::clamp<qint64>(std::max(best.value_or(floor), floor), 0, sent);

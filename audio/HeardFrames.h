@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 // How much of the sound handed to a sound server since the last flush the
 // listener has heard, worked out from what the server reports: that the
@@ -14,14 +15,15 @@
 // latency, is the frame being heard when the figure was taken. PipeWire's
 // PulseAudio server moves its read index a whole graph cycle at a time and
 // reports the end of the cycle being played, with no sink latency: up to a
-// cycle (11.6 ms at 512 frames) ahead of what is heard. The newest figure,
-// run on at the sample rate, bounds the frame heard from above (on a busy
-// machine PulseAudio's scatter by a few ms, so older ones are not kept: the
-// lowest of many would lag). Both servers also say when a stream starts to
-// sound after it stood, to within a fraction of a millisecond (PulseAudio
-// not after a flush); from then on the stream moves at the sample rate,
-// which is exact where PipeWire's figures are not. The frame heard is the
-// lower of the two.
+// cycle (11.6 ms at 512 frames) ahead of what is heard. A PulseAudio figure
+// taken while its sink is late (a busy machine) lags by that lateness; a
+// PipeWire figure never lags. So the highest of the recent figures, each run
+// on at the sample rate, is the frame heard on PulseAudio, and at most a
+// cycle ahead of it on PipeWire. Both servers also say when a stream starts
+// to sound after it stood, to within a fraction of a millisecond
+// (PulseAudio not after a flush); from then on the stream moves at the
+// sample rate, which is exact where PipeWire's figures are not. The frame
+// heard is the lower of the two.
 //
 // Frames are counted from the last flush. Not thread-safe: the owner locks.
 class HeardFrames {
@@ -61,7 +63,7 @@ private:
     // While standing: the next frame, and what the sink still held then.
     Mark m_stand{};
     qint64 m_sinkFrames = 0;
-    // While moving: where it started (if the server said so), and the newest figure.
+    // While moving: where it started (if the server said so), and the figures since.
     std::optional<Mark> m_start;
-    std::optional<Mark> m_figure;
+    std::vector<Mark> m_figures;
 };

@@ -22,7 +22,8 @@ class TestHeardFrames : public QObject {
     }
 
 private slots:
-    // PulseAudio: the figures are the frame heard, and no start is said after a flush.
+    // PulseAudio: the figures are the frame heard (or behind it while the
+    // sink is late), and no start is said after a flush.
     void pulseAudioFigures()
     {
         HeardFrames heard = make();
@@ -33,6 +34,10 @@ private slots:
         QCOMPARE(heard.heard(500, at(120)), qint64(110)); // runs on at the rate
         heard.measured(60, true, at(70));
         QCOMPARE(heard.heard(500, at(120)), qint64(110));
+        // Taken while the sink woke 30 ms late: the figure lags, and the
+        // ones before it still tell.
+        heard.measured(170, true, at(200));
+        QCOMPARE(heard.heard(500, at(200)), qint64(190));
         QCOMPARE(heard.heard(500, at(900)), qint64(500)); // never past what was sent
     }
 
