@@ -134,10 +134,11 @@ int run(int argc, char* argv[])
         for (const HeardRuns::Run& run : HeardRuns::locate(server.samples(firstFrame), laidOut, 2))
             if (run.sourceFrame >= 0)
                 heard.push_back(run);
-        // Each recording once, whole (ours from 1 ms on the wave side, as a single recording plays).
+        // Each recording once, whole (ours from 1 ms on the wave side, as a
+        // single recording plays: the first whole frame at or after 1 ms).
         bool complete = heard.size() == 3;
         for (size_t i = 0; complete && i < 3; ++i)
-            complete = heard[i].sourceFrame >= starts[i] && heard[i].sourceFrame <= starts[i] + kRate / 1000
+            complete = heard[i].sourceFrame >= starts[i] && heard[i].sourceFrame <= starts[i] + kRate / 1000 + 1
                        && heard[i].sourceFrame + heard[i].frames == starts[i] + lengths[i];
         whole += complete;
         for (size_t i = 1; complete && i < 3; ++i)

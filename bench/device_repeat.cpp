@@ -208,8 +208,10 @@ std::vector<Loop> driveOurs(const QString& file, int presses, std::vector<Player
         // The jump back to the start (the stream player reports it once its seek is done), then the seams.
         if (!keyed.waitFor(begun, 5000))
             fail(QStringLiteral("press %1: play did not go back to the start").arg(i + 1));
+        // A seam: into the second half of the stretch, then back in the
+        // first (a pass ends on its mark, so the position never reads it).
         for (int s = 0; s < kSeams; ++s) {
-            if (!keyed.waitFor([&] { return position() >= mark; }, 10000) || !keyed.waitFor(begun, 5000))
+            if (!keyed.waitFor([&] { return position() >= (start + mark) / 2; }, 10000) || !keyed.waitFor(begun, 5000))
                 fail(QStringLiteral("press %1: the loop did not turn").arg(i + 1));
         }
         keyed.waitFor([&] { return position() >= start + 0.4 * (mark - start); }, 5000);

@@ -211,9 +211,12 @@ row "start-up, whole process to exit after the first paint, ms" \
   "$(values wall_s "$startup" | awk '{ print $1 * 1000 }' | spread 0); peak RSS $(values maxrss_kb "$startup" | awk '{ print $1 / 1024 }' | spread 1) MB" \
   "" "" ""
 
-# Space to the loop: ten presses into the loop and out again on each player,
-# through an output that consumes in real time.
-for kind in wav mp3; do
+# Space to the loop: ten presses into the loop and out again on the wave
+# device, through an output that consumes in real time; a pass starts as the
+# output drops what it held. (The stream player's passes follow each other
+# in one output without a drop; its press to the loop is measured as heard
+# through the sound servers below.)
+for kind in wav; do
   log=$results/repeat_$kind.txt
   xvfb-run -a "$bin/repeat_latency" "$material/noise.$kind" 10 >"$log" 2>"$results/repeat_${kind}_errors.txt" || true
   if [ -z "$(field press_median_ms "$log")" ]; then
