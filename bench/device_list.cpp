@@ -17,12 +17,12 @@
 #include "GbLineFile.h"
 #include "HeardRuns.h"
 #include "KeyedWindow.h"
+#include "DeviceBenchCommand.h"
 #include "PlayedSources.h"
 #include "SoundServer.h"
 #include "Summary.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -30,7 +30,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -46,16 +45,7 @@ const double kSeconds[] = {2.3, 1.7, 2.9};
 void playOurs(const QString& list, const QStringList& files)
 {
     KeyedWindow keyed;
-    keyed.rig.dialogs.openAnswers << list;
-    keyed.window.a9->trigger();
-    const bool wave = keyed.engine.PlayerKind == 1;
-    const bool ended = keyed.waitFor([&] {
-        if (wave)
-            return keyed.window.Label2->text() == files.last()
-                   && keyed.window.MMControl1->Position() == keyed.window.MMControl1->Length();
-        return keyed.window.Label1->text() == QStringLiteral("停止播放");
-    }, 20000);
-    if (!ended)
+    if (!keyed.playList(list, files.last(), 20000))
         fail(QStringLiteral("the list did not reach its end"));
     if (!keyed.rig.dialogs.messages.isEmpty())
         fail(keyed.rig.dialogs.messages[0].text);
@@ -74,19 +64,10 @@ void playMpv(const QStringList& files)
 
 int run(int argc, char* argv[])
 {
-    const bool ours = argc > 1 && std::strcmp(argv[1], "ours") == 0;
-    std::unique_ptr<QCoreApplication> app;
-    if (ours)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    const QStringList args = app->arguments();
-    if (args.size() < 3 || !QStringList{"ours", "mpv"}.contains(args[1]) || !QStringList{"wav", "mp3"}.contains(args[2]))
-        fail(QStringLiteral("usage: device_list ours|mpv wav|mp3 [ROUNDS]"));
-    const QString kind = args[2];
-    const int rounds = args.size() > 3 ? args[3].toInt() : 5;
-    if (!SoundServer::installed())
-        fail(QStringLiteral("the sound server and pacat are needed"));
+    const DeviceBenchCommand command = readDeviceBenchCommand(argc, argv, "device_list", "ROUNDS", 5);
+    const bool ours = command.ours;
+    const QString kind = command.kind;
+    const int rounds = command.count;
 
     // The three recordings laid end to end with unplayed noise between them,
     // as each player decodes them: a run found there names its recording.

@@ -33,12 +33,12 @@
 #include "Fixtures.h"
 #include "HeardRuns.h"
 #include "KeyedWindow.h"
+#include "DeviceBenchCommand.h"
 #include "PlayedSources.h"
 #include "RepeatWitness.h"
 #include "SoundServer.h"
 #include "Summary.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -51,7 +51,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -384,19 +383,10 @@ int main(int argc, char* argv[])
 
 int run(int argc, char* argv[])
 {
-    const bool ours = argc > 1 && std::strcmp(argv[1], "ours") == 0;
-    std::unique_ptr<QCoreApplication> app;
-    if (ours)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    const QStringList args = app->arguments();
-    if (args.size() < 3 || !QStringList{"ours", "mpv"}.contains(args[1]) || !QStringList{"wav", "mp3"}.contains(args[2]))
-        fail(QStringLiteral("usage: device_repeat ours|mpv wav|mp3 [PRESSES]"));
-    const QString kind = args[2];
-    const int presses = args.size() > 3 ? args[3].toInt() : 10;
-    if (!SoundServer::installed())
-        fail(QStringLiteral("the sound server and pacat are needed"));
+    const DeviceBenchCommand command = readDeviceBenchCommand(argc, argv, "device_repeat", "PRESSES", 10);
+    const bool ours = command.ours;
+    const QString kind = command.kind;
+    const int presses = command.count;
 
     QTemporaryDir media;
     const QString wav = media.filePath("noise.wav"), file = media.filePath("noise." + kind);

@@ -48,16 +48,7 @@ class TestListEndToEnd : public QObject {
         Heard heard;
         KeyedWindow keyed;
         const qint64 firstFrame = m_server.frames();
-        keyed.rig.dialogs.openAnswers << list;
-        keyed.window.a9->trigger();
-        const bool wave = keyed.engine.PlayerKind == 1;
-        const bool ended = keyed.waitFor([&] {
-            if (wave)
-                return keyed.window.Label2->text() == files.last()
-                       && keyed.window.MMControl1->Position() == keyed.window.MMControl1->Length();
-            return keyed.window.Label1->text() == QString("停止播放");
-        }, 10000);
-        if (!ended)
+        if (!keyed.playList(list, files.last(), 10000))
             heard.faults << "the list did not reach its end";
         QTest::qWait(500); // and nothing more is heard
         if (!keyed.rig.dialogs.messages.isEmpty())

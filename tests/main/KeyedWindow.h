@@ -4,6 +4,7 @@
 #include "RepeatWitness.h"
 #include "WindowRig.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <chrono>
@@ -73,6 +74,21 @@ struct KeyedWindow {
             QTest::qWait(1);
         }
         return true;
+    }
+
+    // Opens the voice list `list` (its last entry `lastEntry`) from the File
+    // menu and waits until it has played to its end: the wave device at the
+    // length of the last entry, the streaming player stopped. False after `limitMs`.
+    bool playList(const QString& list, const QString& lastEntry, int limitMs)
+    {
+        rig.dialogs.openAnswers << list;
+        window.a9->trigger();
+        const bool wave = engine.PlayerKind == 1;
+        return waitFor([&] {
+            if (wave)
+                return window.Label2->text() == lastEntry && window.MMControl1->Position() == window.MMControl1->Length();
+            return window.Label1->text() == QStringLiteral("停止播放");
+        }, limitMs);
     }
 
 private:
