@@ -262,7 +262,7 @@ private:
         qint64 heardOutput = std::max<qint64>(0, m_outputFrames - m_output->queuedFrames());
         // Until the end of a recording is said, the position stays in it.
         if (m_handover >= 0 && heardOutput >= m_handover)
-            return sourceOf(m_handover - 1) + 1;
+            return sourceOf(m_handover - 1);
         return sourceOf(heardOutput);
     }
 
@@ -509,6 +509,9 @@ private:
             // Not past the end of the recording before its end is said.
             if (m_handover >= 0)
                 s.written = sourceOf(m_handover - 1) + 1;
+            // Nor at the end: until it is said, the last frame is still heard.
+            if (s.heard >= s.written && s.written > 0)
+                s.heard = s.written - 1;
         } else {
             s.heard = s.written = m_heardWhenIdle;
         }
@@ -723,7 +726,8 @@ qint64 Playback::position() const
             return s.loopFrom;
         return on < s.loopTo ? on : s.loopFrom + (on - s.loopTo) % pass;
     }
-    return std::min(s.written, on);
+    // The end of a play is reached only when the audio thread says it.
+    return std::min(on, std::max(s.heard, s.written - 1));
 }
 
 qint64 Playback::length() const

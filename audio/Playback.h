@@ -80,7 +80,7 @@ private:
     struct Snapshot {
         State state = State::Empty;
         qint64 heard = 0;
-        qint64 written = 0; // extrapolation never passes this
+        qint64 written = 0; // extrapolation stays below this
         bool moving = false;
         // While repeating, the listener goes from loopTo back to loopFrom.
         qint64 loopFrom = 0;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
     : QObject(parent), m_playback(std::make_unique<Playback>(std::move(output)))
 {
@@ -140,5 +142,10 @@ qint64 WaveDevice::Position() const
         return -1;
     if (followedOn())
         return Length(); // played to its end
-    return m_playback->format().msOf(m_playback->position());
+    const bool playing = m_playback->state() == Playback::State::Playing;
+    const qint64 position = m_playback->format().msOf(m_playback->position());
+    // The last frames of a recording may lie inside its last whole
+    // millisecond: until the play is over, the position stays short of the
+    // length, which the engine takes for the end.
+    return playing ? std::min(position, Length() - 1) : position;
 }

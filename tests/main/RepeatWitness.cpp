@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -115,9 +116,23 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                     paused |= a.done >= endTime(*previous) - std::chrono::milliseconds(60) && a.pressed <= startTime(run);
                 if (!paused) {
                     ++stutters;
-                    faults << QStringLiteral("%1 ms of silence inside the sound at source frame %2")
+                    // The actions around it, so that a failure far away can be read.
+                    QStringList near;
+                    const Clock::time_point silent = endTime(*previous);
+                    for (const PlayerAction& a : actions)
+                        if (std::abs(ms(a.pressed - silent)) < 2000)
+                            near << QStringLiteral("command %1 (repeat %2 to %3) pressed at %4 ms, done at %5 ms")
+                                        .arg(a.command)
+                                        .arg(a.repeatBefore)
+                                        .arg(a.repeatAfter)
+                                        .arg(ms(a.pressed - silent), 0, 'f', 1)
+                                        .arg(ms(a.done - silent), 0, 'f', 1);
+                    faults << QStringLiteral("%1 ms of silence inside the sound at source frame %2; the sound resumed "
+                                             "at %3 ms; around it: %4")
                                   .arg(framesToMs(run.at - previous->at - previous->frames), 0, 'f', 1)
-                                  .arg(run.sourceFrame);
+                                  .arg(run.sourceFrame)
+                                  .arg(ms(startTime(run) - silent), 0, 'f', 1)
+                                  .arg(near.isEmpty() ? QStringLiteral("nothing") : near.join(QStringLiteral("; ")));
                 }
             }
             previous = &run;

@@ -5,6 +5,7 @@
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(Fixtures::writeWav(path("count2s.wav"), 44100, 2, Fixtures::counting(88200)));
         QVERIFY(Fixtures::writeWav(path("count1s.wav"), 44100, 2, Fixtures::counting(44100)));
+        // Its last 40 frames lie inside its last whole millisecond.
+        QVERIFY(Fixtures::writeWav(path("count1s40.wav"), 44100, 2, Fixtures::counting(44140)));
         QVERIFY(Fixtures::writeWav(path("tones.wav"), 44100, 1, Fixtures::toneBursts(44100, 3 * 44100)));
         QVERIFY(Fixtures::encode(path("tones.wav"), path("tones.mp3"), {"-b:a", "128k"}));
     }
@@ -164,6 +167,47 @@ private slots:
         QCOMPARE(jump, qint64(44100 - 45));
         QCOMPARE(Fixtures::countOf(heard, jump), 45);
         QCOMPARE(firstJump(heard, jump + 1), qint64(-1)); // not started again
+    }
+
+    // The engine takes Position = Length for the end of a recording. The
+    // device reads it only once the last frame is heard, though the
+    // recording's last frames lie inside its last whole millisecond: an
+    // engine that acts at that moment neither cuts the end nor starts the
+    // cued file a second time.
+    void lengthIsReadOnlyAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("cued");
+        QTest::newRow("alone") << false;
+        QTest::newRow("a file cued after it") << true;
+    }
+    void lengthIsReadOnlyAtTheEnd()
+    {
+        QFETCH(bool, cued);
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::RealTime, &rec));
+        openWave(device, path("count1s40.wav"));
+        QCOMPARE(device.Length(), qint64(1000));
+        if (cued)
+            device.cue(path("count2s.wav"), 1);
+        device.setFrom(1);
+        device.Command("play");
+        const qint64 played = 44140 - 45; // from 1 ms, frame 45
+        QElapsedTimer clock;
+        clock.start();
+        while (device.Position() != device.Length() && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(); // as often as a busy engine could look
+        QCOMPARE(device.Position(), device.Length());
+        QVERIFY2(rec->framesHeardNow() >= played, qPrintable(QString::number(rec->framesHeardNow())));
+        if (!cued)
+            return;
+        openWave(device, path("count2s.wav")); // what the engine does next
+        device.setFrom(1);
+        device.Command("play");
+        QTRY_VERIFY(device.Position() > 200);
+        device.Command("close");
+        const auto heard = rec->samples();
+        QCOMPARE(firstJump(heard), played);
+        QCOMPARE(firstJump(heard, played + 1), qint64(-1)); // not started again
     }
 
     // A pause in the last of a recording whose successor is on its way: the
