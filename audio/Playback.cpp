@@ -28,9 +28,10 @@ constexpr qint64 kChunkFrames = 4096;
 // so that commands still get through between turns.
 constexpr int kChunksPerTurn = 16;
 // A recording taken up from a cue may have been read to its end before it
-// was taken up; the cue for the one after it comes as it is taken up, and
-// is waited for this long before its end is played out.
-constexpr int kNextCueWaitMs = 20;
+// was taken up; the cue for the one after it comes as it is taken up (a
+// file opened on the window's thread, late on a busy machine), and is
+// waited for while more than this much of it is still to be heard.
+constexpr int kNextCueMarginMs = 100;
 // A repeated stretch up to this long is kept decoded after its first pass,
 // so that even a stretch of a few milliseconds repeats without a seek for
 // every pass (a little over 1 MB of stereo).
@@ -229,7 +230,7 @@ private:
         m_runs.assign(1, Run{0, from});
         m_outputFrames = 0;
         m_drained = false;
-        m_nextCueBy = {};
+        m_nextCueExpected = false;
         m_endTimer.stop();
     }
 
@@ -316,7 +317,7 @@ private:
         m_previous.reset();
         m_handover = -1;
         ++m_handovers;
-        m_nextCueBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNextCueWaitMs);
+        m_nextCueExpected = true;
         publish(0);
         emit m_owner->finished();
         return true;
@@ -324,15 +325,19 @@ private:
 
     // Read to its end while the recording before it still played: the cue
     // of the one after it comes when it is taken up, just after the end of
-    // the one before is said.
+    // the one before is said. It is waited for until the last of this one
+    // is close, and then the end is played out.
     bool awaitingNextCue()
     {
         if (m_handover >= 0)
             return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_drained || now >= m_nextCueBy)
+        if (m_drained || !m_nextCueExpected)
             return false;
-        m_endTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(m_nextCueBy - now).count()));
+        const qint64 rate = std::max(1, m_outputFormat.sampleRate);
+        const qint64 left = m_output->queuedFrames() - rate * kNextCueMarginMs / 1000;
+        if (left <= 0)
+            return false;
+        m_endTimer.start(int(std::clamp<qint64>((left * 1000 + rate - 1) / rate, 1, kSteadyFeedIntervalMs)));
         return true;
     }
 
@@ -533,7 +538,7 @@ private:
     bool m_repeating = false;
     bool m_dataEnded = false;
     bool m_drained = false; // the output was told no more sound follows
-    std::chrono::steady_clock::time_point m_nextCueBy; // see awaitingNextCue()
+    bool m_nextCueExpected = false; // see awaitingNextCue()
     qint64 m_heardWhenIdle = 0;
     std::vector<qint16> m_buffer = std::vector<qint16>(size_t(kChunkFrames * 2));
     std::vector<qint16> m_pending; // decoded, not yet taken by the output

@@ -505,3 +505,11 @@ SoundServer::Clock::time_point SoundServer::timeHeard(qint64 frame) const
         --arrival;
     return *playStart(arrival->at) + framesToDuration(double(frame), m_rate);
 }
+
+SoundServer::Clock::time_point SoundServer::timeArrived(qint64 frame) const
+{
+    std::lock_guard lock(m_mutex);
+    auto arrival = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), frame,
+                                    [](const Arrival& a, qint64 frame) { return a.endFrame <= frame; });
+    return arrival == m_arrivals.end() ? Clock::time_point::max() : arrival->at;
+}

@@ -81,6 +81,12 @@ public:
     qint64 frameHeardAt(Clock::time_point t) const;
     qint64 frameHeardNow() const { return frameHeardAt(Clock::now()); }
     Clock::time_point timeHeard(qint64 frame) const;
+    // When the block holding sink frame `frame` reached the FIFO. A sink that
+    // woke late catches up on its schedule: it renders the frames then, but
+    // timeHeard() places them where the schedule had them, up to its
+    // lateness earlier. Something done before this moment can still have
+    // led to the frame.
+    Clock::time_point timeArrived(qint64 frame) const;
 
 private:
     struct Arrival {

@@ -111,9 +111,13 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
         if (previous && run.sourceFrame == previous->sourceFrame + previous->frames) {
             if (run.at > previous->at + previous->frames) {
                 bool paused = false;
-                // The learner paused, or left a stopped pass just where it ended.
+                // The learner paused, or left a stopped pass just where it
+                // ended, before the sound went on: before the sink had it
+                // (PulseAudio's pipe sink, woken late, catches up on a
+                // schedule that puts it earlier).
+                const Clock::time_point resumed = std::max(startTime(run), server.timeArrived(firstFrame + run.at));
                 for (const PlayerAction& a : actions)
-                    paused |= a.done >= endTime(*previous) - std::chrono::milliseconds(60) && a.pressed <= startTime(run);
+                    paused |= a.done >= endTime(*previous) - std::chrono::milliseconds(60) && a.pressed <= resumed;
                 if (!paused) {
                     ++stutters;
                     // The actions around it, so that a failure far away can be read.
@@ -128,10 +132,11 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                                         .arg(ms(a.pressed - silent), 0, 'f', 1)
                                         .arg(ms(a.done - silent), 0, 'f', 1);
                     faults << QStringLiteral("%1 ms of silence inside the sound at source frame %2; the sound resumed "
-                                             "at %3 ms; around it: %4")
+                                             "at %3 ms (reached the sink at %4 ms); around it: %5")
                                   .arg(framesToMs(run.at - previous->at - previous->frames), 0, 'f', 1)
                                   .arg(run.sourceFrame)
                                   .arg(ms(startTime(run) - silent), 0, 'f', 1)
+                                  .arg(ms(resumed - silent), 0, 'f', 1)
                                   .arg(near.isEmpty() ? QStringLiteral("nothing") : near.join(QStringLiteral("; ")));
                 }
             }

@@ -49,6 +49,7 @@ private slots:
         QVERIFY(Fixtures::writeWav(path("count1s.wav"), 44100, 2, Fixtures::counting(44100)));
         // Its last 40 frames lie inside its last whole millisecond.
         QVERIFY(Fixtures::writeWav(path("count1s40.wav"), 44100, 2, Fixtures::counting(44140)));
+        QVERIFY(Fixtures::writeWav(path("count250ms.wav"), 44100, 2, Fixtures::counting(11025)));
         QVERIFY(Fixtures::writeWav(path("tones.wav"), 44100, 1, Fixtures::toneBursts(44100, 3 * 44100)));
         QVERIFY(Fixtures::encode(path("tones.wav"), path("tones.mp3"), {"-b:a", "128k"}));
     }
@@ -167,6 +168,32 @@ private slots:
         QCOMPARE(jump, qint64(44100 - 45));
         QCOMPARE(Fixtures::countOf(heard, jump), 45);
         QCOMPARE(firstJump(heard, jump + 1), qint64(-1)); // not started again
+    }
+
+    // A short file taken up from a cue was read to its end before it was
+    // taken up; the cue after it comes from a busy engine, a while after
+    // the end of the one before was said, and still follows without a gap.
+    void lateCueAfterAShortFileStillFollows()
+    {
+        std::shared_ptr<CaptureRecording> rec;
+        WaveDevice device(capture(CaptureOutput::RealTime, &rec));
+        openWave(device, path("count1s.wav"));
+        device.cue(path("count250ms.wav"), 1);
+        device.setFrom(1);
+        device.Command("play");
+        QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000), 3000);
+        QTest::qWait(60); // the engine is slow to take up the next entry
+        openWave(device, path("count250ms.wav"));
+        device.cue(path("count1s.wav"), 1);
+        device.setFrom(1);
+        device.Command("play");
+        QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(250), 2000);
+        QTest::qWait(100);
+        openWave(device, path("count1s.wav"));
+        device.setFrom(1);
+        device.Command("play");
+        QVERIFY(device.Position() >= 80); // sounding since the end of the one before
+        device.Command("close");
     }
 
     // The engine takes Position = Length for the end of a recording. The
