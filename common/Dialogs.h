@@ -15,4 +15,9 @@ public:
     virtual QString openFileName(const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& folder, const QString& filter) = 0;
     virtual Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+    // A message box under the title every notice of the program's windows has.
+    Answer notice(const QString& text, Icon icon, Buttons buttons = Buttons::Ok)
+    {
+        return message(text, QStringLiteral("提示窗口"), icon, buttons);
+    }
 };

@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("提示窗口");
 const QString kListFilter = QStringLiteral("语音文件(*.lst)|*.lst");
 const QString kRecordingFilter =
     QStringLiteral("语音文件(*.wav;*.mp3;*.ra;*.rm;*.ram)|*.wav;*.mp3;*.ra;*.rm;*.ram");
@@ -179,8 +178,8 @@ bool Form5::AskToSave()
 {
     if (ListChanged != 1)
         return true;
-    const Dialogs::Answer answer = m_dialogs.message(QStringLiteral("文件已改变,是否保存?"), kTitle,
-                                                     Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
+    const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),
+                                                    Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
     if (answer == Dialogs::Answer::Cancel)
         return false;
     if (answer == Dialogs::Answer::Yes) {
@@ -285,7 +284,7 @@ void Form5::limitAdding()
 
 void Form5::tell(const QString& text)
 {
-    m_dialogs.message(text, kTitle, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+    m_dialogs.notice(text, Dialogs::Icon::Information);
 }
 
 // ---- Loading and unloading ----------------------------------------------------

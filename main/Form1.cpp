@@ -353,8 +353,7 @@ void Form1::RememberFolderOf(const QString& chosen)
 {
     QString error;
     if (!PathIni::remember(PathIniFile, chosen, &error))
-        m_dialogs.message(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), QStringLiteral("提示窗口"),
-                          Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), Dialogs::Icon::Information);
 }
 
 void Form1::PlayCurrentFile()
@@ -397,8 +396,8 @@ void Form1::StartTool(const QString& program)
 {
     QString error;
     if (!m_launcher.start(program, {}, &error))
-        m_dialogs.message(QStringLiteral("无法启动程序 %1: %2").arg(QDir::toNativeSeparators(program), error),
-                          QStringLiteral("提示窗口"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法启动程序 %1: %2").arg(QDir::toNativeSeparators(program), error),
+                         Dialogs::Icon::Error);
 }
 
 void Form1::ShowHelp()

@@ -20,8 +20,7 @@ void Form1::OpenVoiceList()
     PlayListSlots loaded = e.PlayList;
     QString error;
     if (!LoadPlayList(chosen, loaded, &error)) {
-        m_dialogs.message(QStringLiteral("无法播放列表文件 %1\n%2").arg(chosen, error), QStringLiteral("提示窗口"),
-                          Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法播放列表文件 %1\n%2").arg(chosen, error), Dialogs::Icon::Information);
         RefocusPlayer();
         return;
     }

@@ -26,8 +26,8 @@ NoteWindow::NoteWindow(const QString& file, Dialogs& dialogs, QWidget* parent)
         // Saving over a file that could not be read would destroy it: the
         // page stays read-only for this time, and the file as it is.
         Text1->setReadOnly(true);
-        m_dialogs.message(QStringLiteral("无法读取练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), loaded.error),
-                          QStringLiteral("提示窗口"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法读取练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), loaded.error),
+                         Dialogs::Icon::Error);
         return;
     }
     Text1->setPlainText(loaded.text);
@@ -59,8 +59,8 @@ bool NoteWindow::SaveNote()
     // Said once, not at every pause; the text stays in the window and the
     // next pause tries again.
     if (!m_failureShown)
-        m_dialogs.message(QStringLiteral("无法保存练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), error),
-                          QStringLiteral("提示窗口"), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法保存练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), error),
+                         Dialogs::Icon::Error);
     m_failureShown = true;
     return false;
 }
@@ -74,10 +74,9 @@ void NoteWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const Dialogs::Answer answer = m_dialogs.message(
+    const Dialogs::Answer answer = m_dialogs.notice(
         QStringLiteral("无法保存练习薄 %1: %2\n关闭后这次写的内容会丢失。仍然关闭吗?")
-            .arg(QDir::toNativeSeparators(m_file), error),
-        QStringLiteral("提示窗口"), Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+            .arg(QDir::toNativeSeparators(m_file), error), Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
     if (answer == Dialogs::Answer::Yes)
         event->accept();
     else

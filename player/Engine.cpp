@@ -114,8 +114,7 @@ void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
     // Show the stop before the box, so that nothing reads "正在播放..." over silence.
     if (current)
         WithWindowEnabled([this] { StopPlay(); });
-    m_dialogs.message(QStringLiteral("无法播放文件 %1\n%2").arg(path, reason), QStringLiteral("提示窗口"),
-                      Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    m_dialogs.notice(QStringLiteral("无法播放文件 %1\n%2").arg(path, reason), Dialogs::Icon::Error);
     // A list does not stall on an entry it cannot play: it goes on with the next.
     if (current)
         WithWindowEnabled([this] { AdvancePlayList(); });
@@ -134,8 +133,8 @@ void Engine::ReportSoundUnavailable(const QString& reason)
     if (m_toldNoSound)
         return;
     m_toldNoSound = true;
-    m_dialogs.message(QStringLiteral("%1,听不到声音。\n复读机照常播放和复读,接上声音设备后重新打开文件即可听到。").arg(reason),
-                      QStringLiteral("提示窗口"), Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+    m_dialogs.notice(QStringLiteral("%1,听不到声音。\n复读机照常播放和复读,接上声音设备后重新打开文件即可听到。").arg(reason),
+                     Dialogs::Icon::Information);
 }
 
 // ---- The wave device --------------------------------------------------------

@@ -16,12 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kTitle = QStringLiteral("提示窗口");
-
-} // namespace
-
 Form7::Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("考试日期设置"), twips(0, 0, 3240, 1905).size()),
       m_dialogs(dialogs), m_path(ExamFilePath(appPath))
@@ -56,8 +50,7 @@ void Form7::Form_Load(const QDate& today)
 {
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed)
-        m_dialogs.message(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), kTitle, Dialogs::Icon::Error,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), Dialogs::Icon::Error);
     const ExamSettings stored = ExamSettingsOrDefaults(file.lines, today);
     Text2->setText(stored.name.trimmed());
     // Only "0" unticks: any other flag reads as asked for.
@@ -78,14 +71,13 @@ void Form7::Command1_Click()
     const ExamSettings values{Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), Text2->text().trimmed(),
                               DateText(DTPicker1->date())};
     if (!ExamNameFits(values.name)) {
-        m_dialogs.message(QStringLiteral("考试名称有误！"), kTitle, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("考试名称有误！"), Dialogs::Icon::Error);
         return;
     }
     QString error;
     if (!GbLineFile::writeGbLines(m_path, values.lines(), &error)) {
-        m_dialogs.message(QStringLiteral("无法写入 %1: %2").arg(m_path, error), kTitle, Dialogs::Icon::Error,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法写入 %1: %2").arg(m_path, error), Dialogs::Icon::Error);
         return;
     }
-    m_dialogs.message(QStringLiteral("已写入成功！"), kTitle, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+    m_dialogs.notice(QStringLiteral("已写入成功！"), Dialogs::Icon::Information);
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("提示窗口");
 constexpr int kMostEntries = 12;
 
 } // namespace
@@ -62,8 +61,7 @@ void Form8::Form_Load(const QDate& today)
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed) {
         m_fileRead = false;
-        m_dialogs.message(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), kTitle, Dialogs::Icon::Error,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), Dialogs::Icon::Error);
     }
     List1->addItems(file.lines);
     if (List1->count() >= kMostEntries)
@@ -76,12 +74,11 @@ void Form8::Form_Load(const QDate& today)
 void Form8::Command3_Click()
 {
     if (List1->count() == 0) {
-        m_dialogs.message(QStringLiteral("列表无内容!"), kTitle, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("列表无内容!"), Dialogs::Icon::Information);
         return;
     }
     if (!m_fileRead) {
-        m_dialogs.message(QStringLiteral("%1 无法读取，为免覆盖其中的提醒，不写入。").arg(m_path), kTitle,
-                          Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("%1 无法读取，为免覆盖其中的提醒，不写入。").arg(m_path), Dialogs::Icon::Error);
         return;
     }
     QStringList lines;
@@ -89,8 +86,7 @@ void Form8::Command3_Click()
         lines << List1->item(i)->text();
     QString error;
     if (!GbLineFile::writeGbLines(m_path, lines, &error)) {
-        m_dialogs.message(QStringLiteral("无法写入 %1: %2").arg(m_path, error), kTitle, Dialogs::Icon::Error,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("无法写入 %1: %2").arg(m_path, error), Dialogs::Icon::Error);
         return;
     }
     ListChanged = 0;
@@ -99,7 +95,7 @@ void Form8::Command3_Click()
 void Form8::Command4_Click()
 {
     if (Text1->text().trimmed().isEmpty()) {
-        m_dialogs.message(QStringLiteral("没有输入完整！"), kTitle, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("没有输入完整！"), Dialogs::Icon::Information);
         Text1->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -118,8 +114,7 @@ void Form8::Command5_Click()
     const QModelIndexList selected = List1->selectionModel()->selectedRows();
     const int i = selected.isEmpty() ? -1 : selected.constFirst().row();
     if (i == -1) {
-        m_dialogs.message(QStringLiteral("请选择想删除的提醒！"), kTitle, Dialogs::Icon::Information,
-                          Dialogs::Buttons::Ok);
+        m_dialogs.notice(QStringLiteral("请选择想删除的提醒！"), Dialogs::Icon::Information);
     } else {
         delete List1->takeItem(i);
         ListChanged = 1;
@@ -137,8 +132,8 @@ void Form8::Command5_Click()
 void Form8::Command7_Click()
 {
     if (ListChanged == 1) {
-        const Dialogs::Answer answer = m_dialogs.message(QStringLiteral("文件已改变,是否保存?"), kTitle,
-                                                         Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
+        const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),
+                                                        Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
         if (answer == Dialogs::Answer::Cancel)
             return;
         if (answer == Dialogs::Answer::Yes)

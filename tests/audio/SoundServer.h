@@ -125,3 +125,14 @@ private:
     std::vector<char> m_bytes;
     std::vector<Arrival> m_arrivals;
 };
+
+// For the initTestCase() of a test that listens: starts `server` with a pipe
+// sink playing `rate` stereo, or skips the test where the kind of server
+// VOREL_SOUND_SERVER names is not installed.
+#define START_LISTENING_SERVER(server, rate)                                                            \
+    do {                                                                                                \
+        if (!SoundServer::installed())                                                                  \
+            QSKIP("the sound server is not installed");                                                 \
+        QString startError;                                                                             \
+        QVERIFY2((server).start(SoundServer::Sink::Pipe, (rate), 2, &startError), qPrintable(startError)); \
+    } while (false)

@@ -50,7 +50,7 @@ private slots:
     void initTestCase()
     {
         if (!SoundServer::installed())
-            QSKIP("PulseAudio is not installed");
+            QSKIP("the sound server is not installed");
         QVERIFY(m_dir.isValid());
         m_noise = Fixtures::whiteNoise(kRate * 3, 2, 5);
         QVERIFY(Fixtures::writeWav(noise(), kRate, 2, m_noise));

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "GbLineFile.h"
 
 #include <QDir>
@@ -28,13 +29,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 } // namespace
 
@@ -108,13 +102,13 @@ void TestGbLineFile::writesGbkBytes()
     const QStringList lines{QStringLiteral("C:\\课文\\unit1.wav"), QString(), QStringLiteral("淺")};
     QString error;
     QVERIFY2(writeGbLines(filePath(), lines, &error), qPrintable(error));
-    QCOMPARE(readBytes(filePath()), QByteArray("C:\\\xbf\xce\xce\xc4\\unit1.wav\r\n"
+    QCOMPARE(fileBytes(filePath()), QByteArray("C:\\\xbf\xce\xce\xc4\\unit1.wav\r\n"
                                                "\r\n"
                                                "\x9c\x5c\r\n"));
     QCOMPARE(readGbLines(filePath()).lines, lines);
 
     QVERIFY2(writeGbLines(filePath(), {}, &error), qPrintable(error));
-    QCOMPARE(readBytes(filePath()), QByteArray());
+    QCOMPARE(fileBytes(filePath()), QByteArray());
 }
 
 void TestGbLineFile::roundTripsCharactersOutsideGbk()
@@ -122,7 +116,7 @@ void TestGbLineFile::roundTripsCharactersOutsideGbk()
     const QStringList lines{QStringLiteral("D:\\\U0001F600\\\U00020000.mp3"), QStringLiteral("€ ß ḿ")};
     QString error;
     QVERIFY2(writeGbLines(filePath(), lines, &error), qPrintable(error));
-    const QByteArray bytes = readBytes(filePath());
+    const QByteArray bytes = fileBytes(filePath());
     QVERIFY(!bytes.contains('?'));
     QVERIFY(!bytes.contains('\x1a'));
 
@@ -167,7 +161,7 @@ void TestGbLineFile::unwritablePathReportsError()
     QString error;
     QVERIFY(!writeGbLines(dir->filePath(name), {QStringLiteral("a")}, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(readBytes(dir->filePath(QStringLiteral("plain.txt"))), QByteArray("old\r\n"));
+    QCOMPARE(fileBytes(dir->filePath(QStringLiteral("plain.txt"))), QByteArray("old\r\n"));
     QVERIFY(QFileInfo(dir->filePath(QStringLiteral("folder"))).isDir());
 }
 
@@ -220,7 +214,7 @@ void TestGbLineFile::failedSaveKeepsOldFile()
 
     QVERIFY(!written);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(readBytes(filePath()), old);
+    QCOMPARE(fileBytes(filePath()), old);
     // No temporary file is left beside it either.
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("list.lst")});

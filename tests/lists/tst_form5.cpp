@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "Form5.h"
 #include "GbLineFile.h"
 #include "SeamFakes.h"
@@ -90,11 +91,6 @@ struct ManagerRig {
 class TestForm5 : public QObject {
     Q_OBJECT
 
-    static QByteArray bytesOf(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
 private slots:
     // On loading: the main window is disabled, only open, new and exit work,
@@ -296,7 +292,7 @@ private slots:
         rig.add({"D:\\课文\\1.mp3", "D:\\课文\\2.mp3"});
         f.SaveList();
         QCOMPARE(rig.dialogs.openedIn.size(), 2); // the two adds; no save dialog
-        QCOMPARE(bytesOf(rig.path("未命名.lst")),
+        QCOMPARE(fileBytes(rig.path("未命名.lst")),
                  QStringEncoder("GB18030").encode(QString("D:\\课文\\1.mp3\r\nD:\\课文\\2.mp3\r\n")));
         QCOMPARE(f.ListChanged, 0);
         // Saving over it again replaces the whole content.
@@ -333,7 +329,7 @@ private slots:
         QCOMPARE(rig.texts(), (QStringList{message, message}));
         QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Information);
         QCOMPARE(rig.dialogs.openedIn.size(), dialogs); // the checks come before the save dialog
-        QCOMPARE(bytesOf(existing), QByteArray("D:\\old.mp3\r\n"));
+        QCOMPARE(fileBytes(existing), QByteArray("D:\\old.mp3\r\n"));
         QVERIFY(!QFile::exists(rig.path("other.lst")));
         QCOMPARE(f.ListChanged, 1);
     }

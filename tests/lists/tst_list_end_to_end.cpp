@@ -90,10 +90,7 @@ class TestListEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!SoundServer::installed())
-            QSKIP("PulseAudio is not installed");
-        QString error;
-        QVERIFY2(m_server.start(SoundServer::Sink::Pipe, kRate, 2, &error), qPrintable(error));
+        START_LISTENING_SERVER(m_server, kRate);
     }
 
     // Wave side: every entry starts at 1 ms, as one recording does, and ends

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ListFile.h"
 
 #include <QFile>
@@ -23,11 +24,6 @@ class TestListFile : public QObject {
         return path;
     }
     static QByteArray gb(const QString& text) { return QStringEncoder("GB18030").encode(text); }
-    static QByteArray bytesOf(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 private slots:
     void readers_data()
     {
@@ -135,8 +131,8 @@ private slots:
         const QString path = m_dir.filePath("written.lst");
         QString error;
         QVERIFY(WriteListLines(path, {"C:\\课文\\unit1.mp3"}, &error));
-        QCOMPARE(bytesOf(path), gb("C:\\课文\\unit1.mp3\r\n"));
-        QCOMPARE(bytesOf(path).mid(3, 4), QByteArray("\xbf\xce\xce\xc4")); // 课文 in GBK
+        QCOMPARE(fileBytes(path), gb("C:\\课文\\unit1.mp3\r\n"));
+        QCOMPARE(fileBytes(path).mid(3, 4), QByteArray("\xbf\xce\xce\xc4")); // 课文 in GBK
 
         // A character outside GBK (é, 😀) still round-trips.
         const QStringList entries{"/home/zoé/😀 one.mp3", "/home/zoé/two.mp3"};
@@ -154,7 +150,7 @@ private slots:
         const QString kept = file("kept.lst", "old.mp3\r\n");
         QVERIFY(!WriteListLines(kept, {"new.mp3", "bad\r\nline.mp3"}, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(bytesOf(kept), QByteArray("old.mp3\r\n"));
+        QCOMPARE(fileBytes(kept), QByteArray("old.mp3\r\n"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "CaptureOutput.h"
 #include "Engine.h"
 #include "FFmpegOpen.h"
+#include "FileBytes.h"
 #include "Fixtures.h"
 #include "Form1.h"
 #include "Form5.h"
@@ -112,11 +113,6 @@ qint64 memoryKb(const char* field)
     return 0;
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -246,7 +242,7 @@ class TestBadInput : public QObject {
             return info.exists() ? "pipe" : "missing";
         if (info.size() > GbLineFile::kMaxFileBytes)
             return "size " + QByteArray::number(info.size());
-        return bytesOf(path);
+        return fileBytes(path);
     }
 
 private slots:
@@ -269,7 +265,7 @@ private slots:
         QTest::addColumn<QString>("reason"); // "plays": it plays, and nothing is said
         auto cut = [this](const char* source) {
             return [this, source](const QString& path) {
-                const QByteArray whole = bytesOf(media(source));
+                const QByteArray whole = fileBytes(media(source));
                 writeBytes(path, whole.left(whole.size() / 3));
             };
         };
@@ -279,7 +275,7 @@ private slots:
         QTest::newRow("cut short, wav") << "cut.wav" << std::function(cut("good.wav")) << "plays";
         QTest::newRow("cut short, mp3") << "cut.mp3" << std::function(cut("good.mp3")) << "plays";
         QTest::newRow("header only") << "header.wav" << std::function([this](const QString& p) {
-            writeBytes(p, bytesOf(media("good.wav")).left(44));
+            writeBytes(p, fileBytes(media("good.wav")).left(44));
         }) << "没有可以播放的声音";
         QTest::newRow("not audio") << "notes.mp3" << std::function([](const QString& p) {
             writeBytes(p, QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(100));
@@ -492,7 +488,7 @@ private slots:
             } else {
                 // Written back whole, in GB18030.
                 QCOMPARE(p.texts(), QStringList());
-                QCOMPARE(bytesOf(path), gb18030(lines << ReminderLine(today, "复习第三课")));
+                QCOMPARE(fileBytes(path), gb18030(lines << ReminderLine(today, "复习第三课")));
             }
             special->close();
         } else {
@@ -541,7 +537,7 @@ private slots:
         writeBytes(media("ram/lessons.lst"), gb18030({media("ram/decoy.wav")}));
         writeBytes(media("ram/playlist.mp3"), "ffconcat version 1.0\nfile 'decoy.wav'\nfile 'decoy.wav'\n");
         writeBytes(media("ram/stream.mp3"), "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.1,\ndecoy.wav\n#EXT-X-ENDLIST\n");
-        const QByteArray data = "data:audio/wav;base64," + bytesOf(media("ram/decoy.wav")).toBase64() + "\r\n";
+        const QByteArray data = "data:audio/wav;base64," + fileBytes(media("ram/decoy.wav")).toBase64() + "\r\n";
 
         QTest::newRow("naming itself") << QByteArray("lesson.ram\r\n") << "列表不能再指向列表" << QStringList();
         QTest::newRow("another .ram") << QByteArray("other.ram\r\n") << "列表不能再指向列表" << QStringList();
@@ -554,7 +550,7 @@ private slots:
         QTest::newRow("a voice list") << QByteArray("lessons.lst\r\n") << "无法识别" << QStringList{"lessons.lst"};
         QTest::newRow("ffconcat named mp3") << QByteArray("playlist.mp3\r\n") << "无法识别" << QStringList{"playlist.mp3"};
         QTest::newRow("HLS named mp3") << QByteArray("stream.mp3\r\n") << "无法识别" << QStringList{"stream.mp3"};
-        QTest::newRow("a recording named .ram") << bytesOf(media("good.wav")) << "不是.ram列表" << QStringList();
+        QTest::newRow("a recording named .ram") << fileBytes(media("good.wav")) << "不是.ram列表" << QStringList();
         QTest::newRow("huge") << QByteArray() << "文件太大" << QStringList();
         QTest::newRow("refused lines, then a recording")
             << QByteArray("pipe:0\r\nconcat:decoy.wav|decoy.wav\r\nother.ram\r\n" + data + "decoy.wav\r\n") << "plays"
@@ -604,7 +600,7 @@ private slots:
         const QString decoy = QFileInfo(media("decoy.wav")).absoluteFilePath();
         QTest::newRow("concat:") << "concat:" + decoy + "|" + decoy;
         QTest::newRow("subfile:") << "subfile,,start,0,end,0,,:" + decoy;
-        QTest::newRow("data:") << "data:audio/wav;base64," + QString::fromLatin1(bytesOf(decoy).toBase64());
+        QTest::newRow("data:") << "data:audio/wav;base64," + QString::fromLatin1(fileBytes(decoy).toBase64());
         QTest::newRow("pipe:") << "pipe:"; // the descriptor is added below
         QTest::newRow("file: then concat:") << "file:concat:" + decoy + "|" + decoy;
     }

@@ -39,10 +39,7 @@ class TestRepeatEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!SoundServer::installed())
-            QSKIP("PulseAudio is not installed");
-        QString error;
-        QVERIFY2(m_server.start(SoundServer::Sink::Pipe, kRate, 2, &error), qPrintable(error));
+        START_LISTENING_SERVER(m_server, kRate);
         m_noise = Fixtures::whiteNoise(kRate * 4, 2, 3);
         QVERIFY(Fixtures::writeWav(media("noise.wav"), kRate, 2, m_noise));
         QVERIFY(Fixtures::encode(media("noise.wav"), media("noise.mp3"), {"-b:a", "128k"}));

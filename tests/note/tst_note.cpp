@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "NoteFile.h"
 #include "NoteVersions.h"
 #include "NoteWindow.h"
@@ -18,11 +19,6 @@
 class TestNote : public QObject {
     Q_OBJECT
 
-    static QByteArray bytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
 private slots:
     // Typed, closed, opened again: the text is there, stored as GB18030 lines.
@@ -44,7 +40,7 @@ private slots:
             QTest::keyClicks(w.Text1, " second line");
             QVERIFY(w.close());
         }
-        QCOMPARE(bytes(file), QStringEncoder("GB18030").encode(QString("Unit 1 听写\r\n淺 second line")));
+        QCOMPARE(fileBytes(file), QStringEncoder("GB18030").encode(QString("Unit 1 听写\r\n淺 second line")));
         NoteWindow again(file, dialogs);
         QCOMPARE(again.Text1->toPlainText(), QString("Unit 1 听写\n淺 second line"));
         QVERIFY(dialogs.messages.isEmpty());
@@ -59,11 +55,11 @@ private slots:
         NoteWindow w(file, dialogs);
         w.show();
         QTest::keyClicks(w.Text1, "dictation");
-        QCOMPARE(bytes(file), QByteArray("<missing>")); // typing has not paused yet
-        QTRY_COMPARE_WITH_TIMEOUT(bytes(file), QByteArray("dictation"), 3000);
+        QCOMPARE(fileBytes(file), QByteArray("<missing>")); // typing has not paused yet
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(file), QByteArray("dictation"), 3000);
         QTest::keyClicks(w.Text1, " two");
         QTest::keyClick(w.Text1, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bytes(file), QByteArray("dictation two\r\n"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(file), QByteArray("dictation two\r\n"), 3000);
     }
 
     // A save that fails is told once and the text stays; closing then asks
@@ -92,7 +88,7 @@ private slots:
         QCOMPARE(w.Text1->toPlainText(), QString("first second"));
         QVERIFY(QDir().mkdir(sub)); // the folder is back: closing saves
         QVERIFY(w.close());
-        QCOMPARE(bytes(file), QByteArray("first second"));
+        QCOMPARE(fileBytes(file), QByteArray("first second"));
     }
 
     // A file that cannot be read is not saved over.
