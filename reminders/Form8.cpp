@@ -136,8 +136,14 @@ void Form8::Command7_Click()
                                                         Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
         if (answer == Dialogs::Answer::Cancel)
             return;
-        if (answer == Dialogs::Answer::Yes)
+        if (answer == Dialogs::Answer::Yes) {
             Command3_Click();
+            // Reminders the learner asked to keep and that could not be
+            // written are not thrown away: the window stays open. An empty
+            // list loses nothing.
+            if (ListChanged == 1 && List1->count() > 0)
+                return;
+        }
     }
     close();
 }

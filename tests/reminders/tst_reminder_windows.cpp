@@ -314,6 +314,29 @@ private slots:
         QVERIFY(m_main.isEnabled());
     }
 
+    // Reminders that could not be written are not thrown away on leaving:
+    // asked to keep them, the window stays open; told not to, it goes.
+    void specialFailedSaveKeepsTheWindowOpen()
+    {
+        QVERIFY(QDir(m_folder.path()).mkdir("special.ini")); // a folder: neither read nor written
+        QPointer<Form8> form = new Form8(m_folder.path(), m_dialogs, m_clock, &m_main);
+        form->show();
+        form->Text1->setText("背单词");
+        form->Command4->click();
+        QCOMPARE(form->List1->count(), 1);
+        QCOMPARE(form->ListChanged, 1);
+        const int shown = int(m_dialogs.messages.size());
+
+        m_dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::No};
+        form->Command7->click();
+        QCOMPARE(m_dialogs.messages.size(), shown + 2); // the question, then the refusal again
+        QVERIFY(!gone(form));
+        QVERIFY(form->isVisible() && !m_main.isEnabled());
+        form->Command7->click();
+        QVERIFY(gone(form));
+        QVERIFY(m_main.isEnabled());
+    }
+
     // The close box asks nothing, unsaved change or not.
     void specialCloseBoxAsksNothing()
     {
