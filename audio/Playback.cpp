@@ -263,7 +263,7 @@ private:
         qint64 heardOutput = std::max<qint64>(0, m_outputFrames - m_output->queuedFrames());
         // Until the end of a recording is said, the position stays in it.
         if (m_handover >= 0 && heardOutput >= m_handover)
-            return sourceOf(m_handover - 1);
+            return sourceOf(m_handover - 1) + 1;
         return sourceOf(heardOutput);
     }
 

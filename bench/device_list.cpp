@@ -13,11 +13,11 @@
 // next one's first is located in the recording. PipeWire's sink writes
 // nothing while no stream plays, so a player that stops its stream between
 // files is heard there with less silence than it leaves.
+#include "DeviceBenchCommand.h"
 #include "Fixtures.h"
 #include "GbLineFile.h"
 #include "HeardRuns.h"
 #include "KeyedWindow.h"
-#include "DeviceBenchCommand.h"
 #include "PlayedSources.h"
 #include "SoundServer.h"
 #include "Summary.h"

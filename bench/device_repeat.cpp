@@ -30,10 +30,10 @@
 // the engine's state puts it); its faults are counted on the summary line.
 #include "AudioFormat.h"
 #include "Decoder.h"
+#include "DeviceBenchCommand.h"
 #include "Fixtures.h"
 #include "HeardRuns.h"
 #include "KeyedWindow.h"
-#include "DeviceBenchCommand.h"
 #include "PlayedSources.h"
 #include "RepeatWitness.h"
 #include "SoundServer.h"

@@ -494,13 +494,19 @@ qint64 SoundServer::frameHeardAt(Clock::time_point t) const
     return std::clamp(onSchedule, last->firstFrame, soundEnd);
 }
 
+// The arrival that brought sink frame `frame`, or end() when it has not come yet.
+SoundServer::Arrivals SoundServer::arrivalOf(qint64 frame) const
+{
+    return std::lower_bound(m_arrivals.begin(), m_arrivals.end(), frame,
+                            [](const Arrival& a, qint64 frame) { return a.endFrame <= frame; });
+}
+
 SoundServer::Clock::time_point SoundServer::timeHeard(qint64 frame) const
 {
     std::lock_guard lock(m_mutex);
     if (m_arrivals.empty())
         return Clock::time_point::max();
-    auto arrival = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), frame,
-                                    [](const Arrival& a, qint64 frame) { return a.endFrame <= frame; });
+    auto arrival = arrivalOf(frame);
     if (arrival == m_arrivals.end())
         --arrival;
     return *playStart(arrival->at) + framesToDuration(double(frame), m_rate);
@@ -509,7 +515,6 @@ SoundServer::Clock::time_point SoundServer::timeHeard(qint64 frame) const
 SoundServer::Clock::time_point SoundServer::timeArrived(qint64 frame) const
 {
     std::lock_guard lock(m_mutex);
-    auto arrival = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), frame,
-                                    [](const Arrival& a, qint64 frame) { return a.endFrame <= frame; });
+    const auto arrival = arrivalOf(frame);
     return arrival == m_arrivals.end() ? Clock::time_point::max() : arrival->at;
 }

@@ -103,6 +103,7 @@ private:
     void setEnvironment(const std::vector<std::pair<const char*, QString>>& environment);
     QProcess* startDaemon(const QString& program, const QStringList& arguments);
     void read();
+    Arrivals arrivalOf(qint64 frame) const;
     // The stretch of sound without a left-out silence that the arrival at `a` belongs to.
     std::pair<Arrivals, Arrivals> soundAround(Arrivals a) const;
     // The moment frame 0 would have played on the sink's schedule near `t`.
