@@ -25,7 +25,7 @@
 #include "ClockOutput.h"
 #include "Decoder.h"
 #include "Engine.h"
-#include "Form1.h"
+#include "MainWindow.h"
 #include "Launcher.h"
 #include "Pictures.h"
 #include "PresetDialogs.h"
@@ -195,7 +195,7 @@ int main(int argc, char* argv[])
     auto log = std::make_shared<RunLog>();
     SystemClock clock;
     ProcessLauncher launcher;
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [log] { return std::make_unique<RunProbe>(log); });
+    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [log] { return std::make_unique<RunProbe>(log); });
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window))

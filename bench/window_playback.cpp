@@ -16,7 +16,7 @@
 #include "ClockOutput.h"
 #include "DeviceOutput.h"
 #include "Engine.h"
-#include "Form1.h"
+#include "MainWindow.h"
 #include "Launcher.h"
 #include "Pictures.h"
 #include "PresetDialogs.h"
@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     PresetDialogs dialogs(args[1]);
     SystemClock clock;
     ProcessLauncher launcher;
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [device]() -> std::unique_ptr<AudioOutput> {
+    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [device]() -> std::unique_ptr<AudioOutput> {
         if (device)
             return std::make_unique<DeviceOutput>();
         return std::make_unique<ClockOutput>();

@@ -12,7 +12,7 @@
 #include "ChineseUi.h"
 #include "Clock.h"
 #include "DeviceOutput.h"
-#include "Form1.h"
+#include "MainWindow.h"
 #include "Launcher.h"
 #include "Pictures.h"
 #include "QtDialogs.h"
@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
     QtDialogs dialogs;
     SystemClock clock;
     ProcessLauncher launcher;
-    Form1 window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
+    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
     dialogs.setParentWidget(&window);
     const qint64 windowBuilt = nowNs();
     FirstPaint first(window);

@@ -1,5 +1,5 @@
 #include "Clock.h"
-#include "Form1.h"
+#include "DayboardWindow.h"
 #include "SongFont.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
         QApplication::setFont(font);
     }
     SystemClock clock;
-    Dayboard::Form1 window(clock);
+    Dayboard::DayboardWindow window(clock);
     window.show();
     return app.exec();
 }

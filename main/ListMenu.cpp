@@ -1,13 +1,13 @@
-#include "Form1.h"
+#include "MainWindow.h"
 
 #include "Dialogs.h"
 #include "Engine.h"
-#include "Form5.h"
+#include "ListManager.h"
 #include "ListFile.h"
 
 // The File menu's two list entries: playing a list, and the list manager.
 
-void Form1::OpenVoiceList()
+void MainWindow::OpenVoiceList()
 {
     const QString chosen = ChooseFileToOpen(QStringLiteral("语音列表文件(*.lst)|*.lst"));
     if (chosen.isEmpty()) {
@@ -35,8 +35,8 @@ void Form1::OpenVoiceList()
 }
 
 // A new manager each time: it starts empty, with nothing to save.
-void Form1::ShowListManager()
+void MainWindow::ShowListManager()
 {
-    m_form5 = std::make_unique<Form5>(AppPath, m_dialogs, this);
-    m_form5->show();
+    m_listManager = std::make_unique<ListManager>(AppPath, m_dialogs, this);
+    m_listManager->show();
 }

@@ -1,5 +1,5 @@
-#include "Form1.h"
-#include "Module1.h"
+#include "DayboardWindow.h"
+#include "DayTexts.h"
 #include "SeamFakes.h"
 
 #include <QCalendarWidget>
@@ -19,12 +19,12 @@ class TestDayboard : public QObject {
         QString day, year, month, weekday;
         QColor colour;
     };
-    static Shown shown(const Form1& w)
+    static Shown shown(const DayboardWindow& w)
     {
         return {w.Label3->text(), w.Label4->text(), w.Label5->text(), w.Label6->text(),
                 w.Label3->palette().color(QPalette::WindowText)};
     }
-    static void compareShown(const Form1& w, const QDate& d)
+    static void compareShown(const DayboardWindow& w, const QDate& d)
     {
         const Shown s = shown(w);
         QCOMPARE(s.day, DayText(d));
@@ -33,7 +33,7 @@ class TestDayboard : public QObject {
         QCOMPARE(s.weekday, WeekdayText(d));
         QCOMPARE(s.colour, WeekdayColour(d));
     }
-    static QTableView* days(Form1& w) { return w.MonthView1->findChild<QTableView*>(); }
+    static QTableView* days(DayboardWindow& w) { return w.MonthView1->findChild<QTableView*>(); }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
@@ -84,7 +84,7 @@ private slots:
     void loadShowsToday()
     {
         FixedClock clock; // Saturday 2026-12-12, 09:30:00
-        Form1 w(clock);
+        DayboardWindow w(clock);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QString("Vorel日历"));
@@ -111,7 +111,7 @@ private slots:
     void chooseByClick()
     {
         FixedClock clock;
-        Form1 w(clock);
+        DayboardWindow w(clock);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTableView* view = days(w);
@@ -131,7 +131,7 @@ private slots:
     void chooseByKeys()
     {
         FixedClock clock;
-        Form1 w(clock);
+        DayboardWindow w(clock);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTableView* view = days(w);
@@ -151,7 +151,7 @@ private slots:
     void clockTicks()
     {
         FixedClock clock;
-        Form1 w(clock);
+        DayboardWindow w(clock);
         clock.at = QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59));
         QTRY_COMPARE_WITH_TIMEOUT(w.Label7->text(), QString("23:59:59"), 2500);
         clock.at = QDateTime(QDate(2026, 12, 13), QTime(0, 0, 1));
@@ -164,7 +164,7 @@ private slots:
     {
         FixedClock clock;
         QList<QUrl> opened;
-        Form1 w(clock, [&](const QUrl& url) { opened << url; });
+        DayboardWindow w(clock, [&](const QUrl& url) { opened << url; });
         QVERIFY(w.Label1->y() >= w.height() && w.Label2->y() >= w.height()); // out of sight
         QTest::mouseClick(w.Label1, Qt::LeftButton);
         QTest::mouseClick(w.Label2, Qt::LeftButton);

@@ -1,5 +1,5 @@
 #include "Fixtures.h"
-#include "Form5.h"
+#include "ListManager.h"
 #include "GbLineFile.h"
 #include "WindowRig.h"
 
@@ -49,7 +49,7 @@ private slots:
     void openingAListPlaysItThrough()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QVERIFY(GbLineFile::writeGbLines(w.PathIniFile, {"/somewhere/"}, nullptr));
         rig.dialogs.openAnswers << list("three.lst", {" " + media("one.wav") + "  ", media("two.wav"), media("three.wav")});
         w.a9->trigger();
@@ -89,7 +89,7 @@ private slots:
         QFETCH(int, kind);
         // The stream player notices an end only after 100 ms of play: real time, then.
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << list("kinds.lst", {media(entries[0]), media(entries[1])});
         w.a9->trigger();
         QCOMPARE(w.engine().PlayerKind, kind);
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, message);
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         Engine& e = w.engine();
         rig.dialogs.openAnswers << list("two.lst", {media("one.mp3"), media("two.mp3")}) << answer;
         w.a9->trigger();
@@ -153,7 +153,7 @@ private slots:
     void openingAnotherThingReplacesTheList()
     {
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         Engine& e = w.engine();
         rig.dialogs.openAnswers << list("a.lst", {media("one.wav"), media("two.wav")})
                                 << list("b.lst", {media("three.wav"), media("one.wav")}) << media("FOUR.WAV");
@@ -184,11 +184,11 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << list("behind.lst", {media(first), media(second)});
         w.a9->trigger();
         w.b2->trigger();
-        Form5* manager = w.listManager();
+        ListManager* manager = w.listManager();
         QVERIFY(manager && manager->isVisible());
         QVERIFY(!w.isEnabled());
         QTRY_COMPARE(w.Label2->text(), media(second));

@@ -15,7 +15,7 @@ struct KeyedWindow {
     using Clock = SoundServer::Clock;
 
     WindowRig rig{CaptureOutput::AsFastAsFed, [] { return std::make_unique<DeviceOutput>(); }};
-    Form1& window = *rig.window;
+    MainWindow& window = *rig.window;
     Engine& engine = rig.engine();
     std::vector<PlayerAction> actions;
     Clock::time_point pressed = Clock::now();

@@ -3,7 +3,7 @@
 #include "CaptureOutput.h"
 #include "EngineFakes.h"
 #include "Engine.h"
-#include "Form1.h"
+#include "MainWindow.h"
 #include "Pictures.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
@@ -22,16 +22,16 @@ struct WindowRig {
     RecordedLauncher launcher;
     std::shared_ptr<CaptureRecording> recording = std::make_shared<CaptureRecording>();
     CaptureOutput::Pace pace;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<MainWindow> window;
 
     explicit WindowRig(CaptureOutput::Pace outputPace = CaptureOutput::AsFastAsFed,
-                       Form1::AudioOutputFactory outputs = {})
+                       MainWindow::AudioOutputFactory outputs = {})
         : pace(outputPace)
     {
         initPictures();
         if (!outputs)
             outputs = [this] { return std::make_unique<CaptureOutput>(pace, recording); };
-        window = std::make_unique<Form1>(folder.path(), dialogs, clock, launcher, outputs);
+        window = std::make_unique<MainWindow>(folder.path(), dialogs, clock, launcher, outputs);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

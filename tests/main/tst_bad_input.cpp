@@ -3,10 +3,10 @@
 #include "FFmpegOpen.h"
 #include "FileBytes.h"
 #include "Fixtures.h"
-#include "Form1.h"
-#include "Form5.h"
-#include "Form7.h"
-#include "Form8.h"
+#include "MainWindow.h"
+#include "ListManager.h"
+#include "ExamDateWindow.h"
+#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
 #include "Pictures.h"
 #include "ReminderDates.h"
@@ -160,13 +160,13 @@ class TestBadInput : public QObject {
         ScriptedDialogs dialogs;
         FixedClock clock;
         RecordedLauncher launcher;
-        std::unique_ptr<Form1> window;
+        std::unique_ptr<MainWindow> window;
 
         QString file(const QString& name) const { return folder.filePath(name); }
-        Form1& start(CaptureOutput::Pace pace = CaptureOutput::AsFastAsFed)
+        MainWindow& start(CaptureOutput::Pace pace = CaptureOutput::AsFastAsFed)
         {
             initPictures();
-            window = std::make_unique<Form1>(folder.path(), dialogs, clock, launcher, [pace] {
+            window = std::make_unique<MainWindow>(folder.path(), dialogs, clock, launcher, [pace] {
                 return std::make_unique<CaptureOutput>(pace, std::make_shared<CaptureRecording>());
             });
             window->show();
@@ -302,7 +302,7 @@ private slots:
         if (make)
             make(path);
         Program p;
-        Form1& w = p.start();
+        MainWindow& w = p.start();
         p.dialogs.openAnswers << path;
         {
             std::optional<WithoutRootOverride> asLearner;
@@ -354,7 +354,7 @@ private slots:
         const QString path = stick.filePath("lesson." + QFileInfo(source).suffix());
         QVERIFY(QFile::copy(media(source), path));
         Program p;
-        Form1& w = p.start(CaptureOutput::RealTime);
+        MainWindow& w = p.start(CaptureOutput::RealTime);
         p.dialogs.openAnswers << path;
         w.OpenVoiceFile();
         const bool wave = w.engine().PlayerKind == 1;
@@ -441,7 +441,7 @@ private slots:
         resetPeakMemory();
         const qint64 startKb = memoryKb("VmRSS:");
 
-        Form1& w = p.start();
+        MainWindow& w = p.start();
         if (file == "path.ini") {
             p.dialogs.openAnswers << media("good.wav");
             w.OpenVoiceFile();
@@ -467,7 +467,7 @@ private slots:
                 QCOMPARE(w.Label10->text(), QString("离雅思口语考试还有19天！"));
             QCOMPARE(p.texts(), QStringList());
             w.x2->trigger();
-            QPointer<Form7> exam = shownWindow<Form7>();
+            QPointer<ExamDateWindow> exam = shownWindow<ExamDateWindow>();
             QVERIFY(exam);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
             QCOMPARE(exam->Text2->text(), refused ? QString("雅斯") : QString("雅思口语"));
@@ -476,7 +476,7 @@ private slots:
             QCOMPARE(p.texts(), refused ? QStringList() : QStringList{"生日快乐，记得复习"});
             p.dialogs.messages.clear();
             w.spacial->trigger();
-            QPointer<Form8> special = shownWindow<Form8>();
+            QPointer<SpecialDatesWindow> special = shownWindow<SpecialDatesWindow>();
             QVERIFY(special);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
             QCOMPARE(special->List1->count(), refused ? 0 : 2);
@@ -499,7 +499,7 @@ private slots:
             QCOMPARE(w.Label1->text(), refused ? QString("等待播放") : QString("正在播放..."));
             p.dialogs.messages.clear();
             w.b2->trigger();
-            Form5* manager = w.listManager();
+            ListManager* manager = w.listManager();
             p.dialogs.openAnswers << path;
             manager->OpenList();
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法打开列表文件 %1\n%2").arg(path, reason)} : QStringList());
@@ -570,7 +570,7 @@ private slots:
         const QString workingFolder = QDir::currentPath();
         QDir::setCurrent(media("ram"));
         Program p;
-        Form1& w = p.start();
+        MainWindow& w = p.start();
         OpenWatch watch(media("ram"));
         p.dialogs.openAnswers << ram;
         w.OpenVoiceFile();

@@ -3,8 +3,8 @@
 
 #include "AuthorAddress.h"
 #include "FixedPitchText.h"
-#include "Form3.h"
-#include "Form4.h"
+#include "AboutWindow.h"
+#include "HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@ class TestInfoWindows : public QObject {
                 return window;
         return nullptr;
     }
-    static int lamp(Form1& w)
+    static int lamp(MainWindow& w)
     {
         return w.Picture1->isVisible() ? 1 : w.Picture2->isVisible() ? 2 : w.Picture3->isVisible() ? 3 : 0;
     }
@@ -55,7 +55,7 @@ private slots:
     {
         WindowRig rig;
         rig.window->d1->trigger();
-        Form4* help = openWindow<Form4>();
+        HelpWindow* help = openWindow<HelpWindow>();
         QVERIFY(help);
         QCOMPARE(help->windowTitle(), QString("帮助"));
         QCOMPARE(help->size(), QSize(448, 293));
@@ -99,7 +99,7 @@ private slots:
     {
         WindowRig rig;
         rig.window->a5->trigger();
-        Form3* about = openWindow<Form3>();
+        AboutWindow* about = openWindow<AboutWindow>();
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QString(" "));
         QCOMPARE(about->size(), QSize(230, 171));
@@ -140,7 +140,7 @@ private slots:
         QFETCH(bool, repeating);
         QFETCH(QString, closedBy);
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         play(rig, wav(), repeating);
         const QMap<QString, QAction*> entries{{"d1", w.d1}, {"a5", w.a5}, {"b2", w.b2}, {"x2", w.x2}, {"spacial", w.spacial}};
         entries[entry]->trigger();
@@ -158,7 +158,7 @@ private slots:
         else if (closedBy == "Esc")
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         else
-            (entry == "d1" ? static_cast<Form4*>(window)->Command1 : static_cast<Form3*>(window)->Command1)->click();
+            (entry == "d1" ? static_cast<HelpWindow*>(window)->Command1 : static_cast<AboutWindow*>(window)->Command1)->click();
         QVERIFY(w.isEnabled());
         QTRY_COMPARE(rig.focus(), w.Command3);
         QCOMPARE(lamp(w), repeating ? 3 : 2);
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, program);
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QAction* action = entry == "x1" ? w.x1 : entry == "note" ? w.note : w.guess;
         action->trigger();
         QCOMPARE(rig.launcher.started.size(), 1);
@@ -197,7 +197,7 @@ private slots:
     void missingProgram()
     {
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         play(rig, wav(), false);
         const QString dayboard = rig.folder.filePath("app/Dayboard");
         rig.launcher.failing << dayboard;

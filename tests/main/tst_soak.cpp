@@ -44,7 +44,7 @@ class TestSoak : public QObject {
     {
         const bool wave = file.endsWith(".wav");
         KeyedWindow keyed;
-        Form1& w = keyed.window;
+        MainWindow& w = keyed.window;
         Engine& engine = keyed.engine;
         std::mt19937 random(seed);
         auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };

@@ -1,7 +1,7 @@
 #include "CaptureOutput.h"
-#include "Form1.h"
-#include "Form7.h"
-#include "Form8.h"
+#include "MainWindow.h"
+#include "ExamDateWindow.h"
+#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
 #include "Pictures.h"
 #include "SeamFakes.h"
@@ -58,14 +58,14 @@ class TestReminderWindows : public QObject {
             out << m.text;
         return out;
     }
-    static QStringList entries(const Form8& form)
+    static QStringList entries(const SpecialDatesWindow& form)
     {
         QStringList out;
         for (int i = 0; i < form.List1->count(); ++i)
             out << form.List1->item(i)->text();
         return out;
     }
-    static int selectedRow(const Form8& form)
+    static int selectedRow(const SpecialDatesWindow& form)
     {
         const QModelIndexList rows = form.List1->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.constFirst().row();
@@ -102,7 +102,7 @@ private slots:
     void examWindowShowsTheFile()
     {
         writeFile("exam.ini", {"2", "  托福 ", "2027-06-12"});
-        QPointer<Form7> form = new Form7(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         QCOMPARE(form->windowTitle(), QString("考试日期设置"));
         QCOMPARE(form->size(), QSize(216, 127));
         QCOMPARE(form->Text2->text(), QString("托福"));
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QStringList, lines);
         if (!lines.isEmpty())
             writeFile("exam.ini", lines);
-        Form7 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        ExamDateWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         QVERIFY(!form.Check1->isChecked());
         QCOMPARE(form.Text2->text(), QString("雅斯"));
         QCOMPARE(form.DTPicker1->date(), QDate(2027, 3, 1));
@@ -139,7 +139,7 @@ private slots:
     void examSave()
     {
         writeFile("exam.ini", {"0", "雅斯", "2027/6/12"});
-        QPointer<Form7> form = new Form7(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->Text2->setText(" 全国英语四级 ");
         form->Command1->click();
@@ -168,7 +168,7 @@ private slots:
     void examSaveThatCannotWrite()
     {
         QVERIFY(QDir(m_folder.path()).mkdir("exam.ini"));
-        Form7 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        ExamDateWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         m_dialogs.messages.clear(); // the read failure
         form.Command1->click();
@@ -181,7 +181,7 @@ private slots:
 
     void examWindowFocusesTheName()
     {
-        QPointer<Form7> form = new Form7(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
@@ -196,7 +196,7 @@ private slots:
     {
         const QStringList lines{"2026/12/1          第一条", "2026-12-02 旧的", "随便什么"};
         writeFile("special.ini", lines);
-        Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(form.windowTitle(), QString("特别日期提醒设置"));
         QCOMPARE(form.size(), QSize(528, 287));
@@ -214,7 +214,7 @@ private slots:
     // Add saves at once; without a file the first add creates it.
     void specialAdd()
     {
-        QPointer<Form8> form = new Form8(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         QCOMPARE(form->List1->count(), 0);
         form->Text1->setText("   ");
         form->Command4->click();
@@ -246,7 +246,7 @@ private slots:
     {
         writeFile("special.ini", reminders(11));
         {
-            Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+            SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
             form.setAttribute(Qt::WA_DeleteOnClose, false);
             QVERIFY(form.Command4->isEnabled());
             form.Text1->setText("第十二条");
@@ -258,7 +258,7 @@ private slots:
             QVERIFY(form.Command4->isEnabled());
         }
         writeFile("special.ini", reminders(13));
-        Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(form.List1->count(), 13);
         QVERIFY(!form.Command4->isEnabled());
@@ -269,7 +269,7 @@ private slots:
     void specialDeleteSelection()
     {
         writeFile("special.ini", reminders(4));
-        Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.List1->setCurrentRow(1);
         form.Command5->click();
@@ -293,7 +293,7 @@ private slots:
     void specialEmptyListRefused()
     {
         writeFile("special.ini", reminders(1));
-        QPointer<Form8> form = new Form8(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->Command5->click();
         QCOMPARE(form->List1->count(), 0);
@@ -319,7 +319,7 @@ private slots:
     void specialFailedSaveKeepsTheWindowOpen()
     {
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini")); // a folder: neither read nor written
-        QPointer<Form8> form = new Form8(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->Text1->setText("背单词");
         form->Command4->click();
@@ -341,7 +341,7 @@ private slots:
     void specialCloseBoxAsksNothing()
     {
         writeFile("special.ini", reminders(1));
-        QPointer<Form8> form = new Form8(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->Command5->click();
         QCOMPARE(form->ListChanged, 1);
@@ -357,7 +357,7 @@ private slots:
     void specialSaveThatCannotWrite()
     {
         writeFile("special.ini", reminders(2));
-        Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(QFile::remove(file("special.ini")));
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini"));
@@ -374,7 +374,7 @@ private slots:
     void specialUnreadableFileIsNotOverwritten()
     {
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini"));
-        Form8 form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY(m_dialogs.messages[0].text.contains(file("special.ini")));
@@ -407,7 +407,7 @@ private slots:
                                   "2027-03-01          旧格式"});
         initPictures();
         RecordedLauncher launcher;
-        Form1 window(m_folder.path(), m_dialogs, m_clock, launcher, [] {
+        MainWindow window(m_folder.path(), m_dialogs, m_clock, launcher, [] {
             return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
         });
         QCOMPARE(messageTexts(), (QStringList{"第一条", "", "旧格式"}));
@@ -429,7 +429,7 @@ private slots:
         initPictures();
         RecordedLauncher launcher;
         auto start = [&] {
-            return std::make_unique<Form1>(m_folder.path(), m_dialogs, m_clock, launcher, [] {
+            return std::make_unique<MainWindow>(m_folder.path(), m_dialogs, m_clock, launcher, [] {
                 return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
             });
         };
@@ -443,7 +443,7 @@ private slots:
         };
 
         window->x2->trigger();
-        QPointer<Form7> exam = qobject_cast<Form7*>(opened());
+        QPointer<ExamDateWindow> exam = qobject_cast<ExamDateWindow*>(opened());
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
         exam->Check1->setChecked(true);
@@ -455,7 +455,7 @@ private slots:
         QVERIFY(window->isEnabled());
 
         window->spacial->trigger();
-        QPointer<Form8> special = qobject_cast<Form8*>(opened());
+        QPointer<SpecialDatesWindow> special = qobject_cast<SpecialDatesWindow*>(opened());
         QVERIFY(special);
         QVERIFY(!window->isEnabled());
         special->Text1->setText("今天");

@@ -15,13 +15,13 @@ namespace Dayboard {
 // The desk calendar's one window: the chosen day in large type with its
 // year, month and weekday, a month calendar to choose another day, and a
 // clock that ticks every second.
-class Form1 : public QWidget {
+class DayboardWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens a web or mail address in the desktop's own program.
     using UrlOpener = std::function<void(const QUrl&)>;
 
-    explicit Form1(Clock& clock, UrlOpener openUrl = {}, QWidget* parent = nullptr);
+    explicit DayboardWindow(Clock& clock, UrlOpener openUrl = {}, QWidget* parent = nullptr);
 
     // Fills the four date labels and colours the day number for d.
     void ShowDate(const QDate& d);

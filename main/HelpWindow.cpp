@@ -1,4 +1,4 @@
-#include "Form4.h"
+#include "HelpWindow.h"
 
 #include "AuthorAddress.h"
 #include "FixedPitchText.h"
@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-Form4::Form4(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral("帮助"), QSize(6720, 4395))
+HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral("帮助"), QSize(6720, 4395))
 {
     Picture1 = new QFrame(this);
     Picture1->setGeometry(twips(120, 120, 6495, 3735));

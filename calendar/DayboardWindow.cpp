@@ -1,8 +1,8 @@
-#include "Form1.h"
+#include "DayboardWindow.h"
 
 #include "AuthorAddress.h"
 #include "Clock.h"
-#include "Module1.h"
+#include "DayTexts.h"
 #include "Twips.h"
 
 #include <QCalendarWidget>
@@ -38,7 +38,7 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& place, const QF
 
 } // namespace
 
-Form1::Form1(Clock& clock, UrlOpener openUrl, QWidget* parent)
+DayboardWindow::DayboardWindow(Clock& clock, UrlOpener openUrl, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint),
       m_clock(clock), m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
@@ -96,10 +96,10 @@ Form1::Form1(Clock& clock, UrlOpener openUrl, QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Timer1, &QTimer::timeout, this, &DayboardWindow::Timer1_Timer);
 
     // A day clicked shows at once; a day chosen with the keys shows when the key comes up.
-    connect(MonthView1, &QCalendarWidget::clicked, this, &Form1::MonthView1_Changed);
+    connect(MonthView1, &QCalendarWidget::clicked, this, &DayboardWindow::MonthView1_Changed);
     MonthView1->installEventFilter(this);
     for (QWidget* part : MonthView1->findChildren<QWidget*>())
         part->installEventFilter(this);
@@ -112,7 +112,7 @@ Form1::Form1(Clock& clock, UrlOpener openUrl, QWidget* parent)
     Timer1->start();
 }
 
-void Form1::ShowDate(const QDate& d)
+void DayboardWindow::ShowDate(const QDate& d)
 {
     Label3->setText(DayText(d));
     Label4->setText(YearText(d));
@@ -123,12 +123,12 @@ void Form1::ShowDate(const QDate& d)
     Label3->setPalette(palette);
 }
 
-void Form1::Timer1_Timer() { Label7->setText(TimeText(m_clock.now().time())); }
+void DayboardWindow::Timer1_Timer() { Label7->setText(TimeText(m_clock.now().time())); }
 
 // Whatever the event says, the calendar's own value is the day to show.
-void Form1::MonthView1_Changed() { ShowDate(MonthView1->selectedDate()); }
+void DayboardWindow::MonthView1_Changed() { ShowDate(MonthView1->selectedDate()); }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool DayboardWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease && watched != Label1 && watched != Label2)
         MonthView1_Changed();

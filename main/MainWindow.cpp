@@ -1,15 +1,15 @@
-#include "Form1.h"
+#include "MainWindow.h"
 
 #include "AudioOutput.h"
 #include "Clock.h"
 #include "Dialogs.h"
 #include "Engine.h"
 #include "ExamDate.h"
-#include "Form3.h"
-#include "Form4.h"
-#include "Form5.h"
-#include "Form7.h"
-#include "Form8.h"
+#include "AboutWindow.h"
+#include "HelpWindow.h"
+#include "ListManager.h"
+#include "ExamDateWindow.h"
+#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
 #include "Launcher.h"
 #include "PathIni.h"
@@ -75,7 +75,7 @@ QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, c
 
 } // namespace
 
-Form1::Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
              const AudioOutputFactory& outputs, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -109,9 +109,9 @@ Form1::Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& l
     Form_Load();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildControls()
+void MainWindow::buildControls()
 {
     auto* client = new QWidget(this);
     client->setFixedSize(twips(0, 0, 5280, 1320).size());
@@ -200,7 +200,7 @@ void Form1::buildControls()
 
 // What each button of the top row runs. The player's commands go to the
 // engine, which picks the variant for the current player.
-void Form1::Click(int command)
+void MainWindow::Click(int command)
 {
     Engine& e = *m_engine;
     switch (command) {
@@ -217,7 +217,7 @@ void Form1::Click(int command)
     }
 }
 
-void Form1::buildMenus()
+void MainWindow::buildMenus()
 {
     auto entry = [&](QMenu* menu, const char* caption, bool visible = true) {
         QAction* action = caption ? menu->addAction(QString::fromUtf8(caption)) : menu->addSeparator();
@@ -248,17 +248,17 @@ void Form1::buildMenus()
     a7 = entry(d, nullptr);
     a5 = entry(d, "关于复读机");
 
-    connect(a2, &QAction::triggered, this, &Form1::OpenVoiceFile);
-    connect(a9, &QAction::triggered, this, &Form1::OpenVoiceList);
-    connect(b2, &QAction::triggered, this, &Form1::ShowListManager);
+    connect(a2, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
+    connect(a9, &QAction::triggered, this, &MainWindow::OpenVoiceList);
+    connect(b2, &QAction::triggered, this, &MainWindow::ShowListManager);
     connect(a8, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
-    connect(x2, &QAction::triggered, this, [this] { (new Form7(AppPath, m_dialogs, m_clock, this))->show(); });
-    connect(spacial, &QAction::triggered, this, [this] { (new Form8(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(x2, &QAction::triggered, this, [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(spacial, &QAction::triggered, this, [this] { (new SpecialDatesWindow(AppPath, m_dialogs, m_clock, this))->show(); });
 }
 
 // Start-up, before the window is first shown.
-void Form1::Form_Load()
+void MainWindow::Form_Load()
 {
     PathIniFile = QDir(AppPath).filePath(QStringLiteral("path.ini"));
     ToolsFolder = QDir(AppPath).filePath(QStringLiteral("app")) + QDir::separator();
@@ -280,7 +280,7 @@ void Form1::Form_Load()
 }
 
 // Computed once: the countdown is not refreshed while the program runs.
-void Form1::ShowExamCountdown()
+void MainWindow::ShowExamCountdown()
 {
     Label10->hide();
     const auto lines = GbLineFile::readGbLines(ExamFilePath(AppPath)).lines;
@@ -292,21 +292,21 @@ void Form1::ShowExamCountdown()
 
 // One box for each reminder dated today, in file order, each closed before
 // the next and all before the window is shown. A missing file reminds of nothing.
-void Form1::ShowSpecialReminders()
+void MainWindow::ShowSpecialReminders()
 {
     const auto lines = GbLineFile::readGbLines(SpecialFilePath(AppPath)).lines;
     for (const QString& text : RemindersDue(lines, m_clock.today()))
         m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
 }
 
-void Form1::Form_Activate()
+void MainWindow::Form_Activate()
 {
     m_activated = true;
     RefocusPlayer();
     ShowStateLamp();
 }
 
-void Form1::RefocusPlayer()
+void MainWindow::RefocusPlayer()
 {
     int target = 3;
     if (!Command3->isEnabled() && !Command1->isEnabled())
@@ -320,7 +320,7 @@ void Form1::RefocusPlayer()
         focusButton(target);
 }
 
-void Form1::ShowStateLamp()
+void MainWindow::ShowStateLamp()
 {
     if (!Command3->isEnabled())
         showLamp(1);
@@ -328,7 +328,7 @@ void Form1::ShowStateLamp()
         showLamp(m_engine->RepeatState == 1 ? 2 : 3);
 }
 
-void Form1::OpenVoiceFile()
+void MainWindow::OpenVoiceFile()
 {
     const QString chosen = ChooseFileToOpen(kVoiceFilter);
     if (chosen.isEmpty()) {
@@ -344,19 +344,19 @@ void Form1::OpenVoiceFile()
     PlayCurrentFile();
 }
 
-QString Form1::ChooseFileToOpen(const QString& filter)
+QString MainWindow::ChooseFileToOpen(const QString& filter)
 {
     return m_dialogs.openFileName(PathIni::folder(PathIniFile), filter);
 }
 
-void Form1::RememberFolderOf(const QString& chosen)
+void MainWindow::RememberFolderOf(const QString& chosen)
 {
     QString error;
     if (!PathIni::remember(PathIniFile, chosen, &error))
         m_dialogs.notice(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), Dialogs::Icon::Information);
 }
 
-void Form1::PlayCurrentFile()
+void MainWindow::PlayCurrentFile()
 {
     Engine& e = *m_engine;
     // Only the last three characters decide, case and all: "WAV" goes to the stream player.
@@ -371,7 +371,7 @@ void Form1::PlayCurrentFile()
     Click(1);
 }
 
-void Form1::connectHelpAndTools()
+void MainWindow::connectHelpAndTools()
 {
     // The companion programs are named without ".exe" where programs have no extension.
     auto program = [](const QString& folder, const char* name) {
@@ -385,14 +385,14 @@ void Form1::connectHelpAndTools()
     connect(note, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "note")); });
     connect(guess, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "guess")); });
     connect(computer, &QAction::triggered, this, [=, this] { StartTool(program(WindowsFolder + QDir::separator(), "calc")); });
-    connect(d1, &QAction::triggered, this, &Form1::ShowHelp);
-    connect(a5, &QAction::triggered, this, &Form1::ShowAbout);
+    connect(d1, &QAction::triggered, this, &MainWindow::ShowHelp);
+    connect(a5, &QAction::triggered, this, &MainWindow::ShowAbout);
 }
 
 // Starts a companion program on its own, without arguments or waiting; one
 // that is missing or will not start is named in a message, and the player
 // goes on as it was.
-void Form1::StartTool(const QString& program)
+void MainWindow::StartTool(const QString& program)
 {
     QString error;
     if (!m_launcher.start(program, {}, &error))
@@ -400,30 +400,30 @@ void Form1::StartTool(const QString& program)
                          Dialogs::Icon::Error);
 }
 
-void Form1::ShowHelp()
+void MainWindow::ShowHelp()
 {
     if (!m_help)
-        m_help = new Form4(*this);
+        m_help = new HelpWindow(*this);
     m_help->show();
     m_help->activateWindow();
 }
 
-void Form1::ShowAbout()
+void MainWindow::ShowAbout()
 {
     if (!m_about)
-        m_about = new Form3(*this);
+        m_about = new AboutWindow(*this);
     m_about->show();
     m_about->activateWindow();
 }
 
-void Form1::ExitProgram()
+void MainWindow::ExitProgram()
 {
     RealAudio1->stop();
     MMControl1->Command(QStringLiteral("close"));
     close();
 }
 
-void Form1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // The first showing activates the window even where no window manager hands it the focus.
@@ -431,7 +431,7 @@ void Form1::showEvent(QShowEvent* event)
         Form_Activate();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     MMControl1->Command(QStringLiteral("close"));
     event->accept();
@@ -439,40 +439,40 @@ void Form1::closeEvent(QCloseEvent* event)
 
 // ---- PlayerView ---------------------------------------------------------------
 
-QPushButton* Form1::button(int command) const
+QPushButton* MainWindow::button(int command) const
 {
     QPushButton* const buttons[] = {nullptr, Command1, Command2, Command3, Command4, Command5,
                                     Command6, Command7, Command8, Command9, Command10};
     return buttons[command];
 }
 
-QPushButton* Form1::accelerator(int command) const
+QPushButton* MainWindow::accelerator(int command) const
 {
     QPushButton* const accelerators[] = {nullptr, Command11, Command12, nullptr, Command14, Command15,
                                          Command16, Command17, Command18, Command19, Command20};
     return accelerators[command];
 }
 
-void Form1::setButtonEnabled(int command, bool enabled)
+void MainWindow::setButtonEnabled(int command, bool enabled)
 {
     button(command)->setEnabled(enabled);
     if (QPushButton* key = accelerator(command))
         key->setEnabled(enabled);
 }
 
-bool Form1::isButtonEnabled(int command) const { return button(command)->isEnabled(); }
-void Form1::focusButton(int command) { button(command)->setFocus(Qt::OtherFocusReason); }
-void Form1::setStatusText(const QString& text) { Label1->setText(text); }
-void Form1::setPositionText(const QString& text) { Label6->setText(text); }
-void Form1::setLengthText(const QString& text) { Label7->setText(text); }
-void Form1::setSliderValue(int value) { Slider1->setValue(value); }
-void Form1::setSliderMaximum(int maximum) { Slider1->setMaximum(maximum); }
-QString Form1::currentFile() const { return Label2->text(); }
-void Form1::setCurrentFile(const QString& path) { Label2->setText(path); }
-bool Form1::isWindowEnabled() const { return isEnabled(); }
-void Form1::setWindowEnabled(bool enabled) { setEnabled(enabled); }
+bool MainWindow::isButtonEnabled(int command) const { return button(command)->isEnabled(); }
+void MainWindow::focusButton(int command) { button(command)->setFocus(Qt::OtherFocusReason); }
+void MainWindow::setStatusText(const QString& text) { Label1->setText(text); }
+void MainWindow::setPositionText(const QString& text) { Label6->setText(text); }
+void MainWindow::setLengthText(const QString& text) { Label7->setText(text); }
+void MainWindow::setSliderValue(int value) { Slider1->setValue(value); }
+void MainWindow::setSliderMaximum(int maximum) { Slider1->setMaximum(maximum); }
+QString MainWindow::currentFile() const { return Label2->text(); }
+void MainWindow::setCurrentFile(const QString& path) { Label2->setText(path); }
+bool MainWindow::isWindowEnabled() const { return isEnabled(); }
+void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
 
-void Form1::showLamp(int picture)
+void MainWindow::showLamp(int picture)
 {
     Picture1->setVisible(picture == 1);
     Picture2->setVisible(picture == 2);

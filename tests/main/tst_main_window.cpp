@@ -33,20 +33,20 @@ private:
 };
 
 // The main window under the offscreen platform: start-up, keys, focus, lamps, menus.
-class TestForm1 : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media;
     QString media(const QString& name) const { return m_media.filePath(name); }
 
-    static QString enabledButtons(Form1& w)
+    static QString enabledButtons(MainWindow& w)
     {
         QString out;
         for (int i = 1; i <= 10; ++i)
             out += w.isButtonEnabled(i) ? 'T' : 'F';
         return out;
     }
-    static int lamp(Form1& w)
+    static int lamp(MainWindow& w)
     {
         const int shown = int(w.Picture1->isVisible()) + int(w.Picture2->isVisible()) + int(w.Picture3->isVisible());
         if (shown != 1)
@@ -72,7 +72,7 @@ private slots:
     void idleAfterStartUp()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QCOMPARE(w.windowTitle(), QString("Vorel复读机 1.6"));
         QCOMPARE(enabledButtons(w), QString("FTFFTFFFFF"));
         for (QPushButton* key : {w.Command11, w.Command14, w.Command16, w.Command17, w.Command18, w.Command19, w.Command20})
@@ -109,8 +109,8 @@ private slots:
     void ticksRepaintOnlyWhatChanged()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
-        w.setObjectName("Form1");
+        MainWindow& w = *rig.window;
+        w.setObjectName("MainWindow");
         w.centralWidget()->setObjectName("client");
         const std::pair<QWidget*, const char*> named[] = {{w.Label5, "Label5"}, {w.Label6, "Label6"}, {w.Label3, "Label3"},
                                                           {w.Label7, "Label7"}, {w.Slider1, "Slider1"}};
@@ -153,7 +153,7 @@ private slots:
     void openingChoosesThePlayer()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QCOMPARE(rig.dialogs.openedIn.size(), 0);
         rig.dialogs.openAnswers << media("unit1.wav") << media("UNIT2.WAV");
         w.OpenVoiceFile();
@@ -174,7 +174,7 @@ private slots:
     void keysDriveThePlayer()
     {
         WindowRig rig(CaptureOutput::RealTime);
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << media("unit1.wav");
         rig.key(Qt::Key_Space); // open
         QTRY_COMPARE(w.Label1->text(), QString("正在播放..."));
@@ -213,7 +213,7 @@ private slots:
     void activationAfterAnotherWindow()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << media("unit1.wav");
         w.OpenVoiceFile();
         w.engine().StartPlay();
@@ -235,7 +235,7 @@ private slots:
     void menus()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QCOMPARE(visibleEntries(w.a), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
         QCOMPARE(visibleEntries(w.x), (QStringList{"日历", "练习薄"}));
         QCOMPARE(visibleEntries(w.s), (QStringList{"考试日期设置", "特别日期提醒设置"}));
@@ -253,7 +253,7 @@ private slots:
     void unplayableRecordingIsReported()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         QFile junk(media("broken.mp3"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(5000, 'x'));
@@ -274,7 +274,7 @@ private slots:
     {
         qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
         WindowRig rig(CaptureOutput::RealTime, [] { return std::make_unique<DeviceOutput>(); });
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << media("unit1.wav") << media("UNIT2.WAV");
         w.OpenVoiceFile();
         QTRY_COMPARE(rig.dialogs.messages.size(), 1);
@@ -311,11 +311,11 @@ private slots:
     void exitCloses()
     {
         WindowRig rig;
-        Form1& w = *rig.window;
+        MainWindow& w = *rig.window;
         rig.alt(Qt::Key_Q);
         QTRY_VERIFY(!w.isVisible());
     }
 };
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

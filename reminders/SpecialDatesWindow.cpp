@@ -1,4 +1,4 @@
-#include "Form8.h"
+#include "SpecialDatesWindow.h"
 
 #include "Clock.h"
 #include "Dialogs.h"
@@ -18,7 +18,7 @@ constexpr int kMostEntries = 12;
 
 } // namespace
 
-Form8::Form8(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
+SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("特别日期提醒设置"), twips(0, 0, 7920, 4305).size()),
       m_dialogs(dialogs), m_path(SpecialFilePath(appPath))
 {
@@ -46,14 +46,14 @@ Form8::Form8(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidg
     Command5 = button("删除", twips(3240, 3960, 735, 255));
     Command7 = button("退出", twips(4200, 3960, 735, 255));
 
-    connect(Command3, &QPushButton::clicked, this, &Form8::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form8::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form8::Command5_Click);
-    connect(Command7, &QPushButton::clicked, this, &Form8::Command7_Click);
+    connect(Command3, &QPushButton::clicked, this, &SpecialDatesWindow::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &SpecialDatesWindow::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &SpecialDatesWindow::Command5_Click);
+    connect(Command7, &QPushButton::clicked, this, &SpecialDatesWindow::Command7_Click);
     Form_Load(clock.today());
 }
 
-void Form8::Form_Load(const QDate& today)
+void SpecialDatesWindow::Form_Load(const QDate& today)
 {
     ListChanged = 0;
     List1->clear();
@@ -71,7 +71,7 @@ void Form8::Form_Load(const QDate& today)
     DTPicker1->setDate(today);
 }
 
-void Form8::Command3_Click()
+void SpecialDatesWindow::Command3_Click()
 {
     if (List1->count() == 0) {
         m_dialogs.notice(QStringLiteral("列表无内容!"), Dialogs::Icon::Information);
@@ -92,7 +92,7 @@ void Form8::Command3_Click()
     ListChanged = 0;
 }
 
-void Form8::Command4_Click()
+void SpecialDatesWindow::Command4_Click()
 {
     if (Text1->text().trimmed().isEmpty()) {
         m_dialogs.notice(QStringLiteral("没有输入完整！"), Dialogs::Icon::Information);
@@ -108,7 +108,7 @@ void Form8::Command4_Click()
     Command3_Click();
 }
 
-void Form8::Command5_Click()
+void SpecialDatesWindow::Command5_Click()
 {
     // The row the learner sees selected: a current row may have lost its selection.
     const QModelIndexList selected = List1->selectionModel()->selectedRows();
@@ -129,7 +129,7 @@ void Form8::Command5_Click()
     Command3_Click();
 }
 
-void Form8::Command7_Click()
+void SpecialDatesWindow::Command7_Click()
 {
     if (ListChanged == 1) {
         const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),

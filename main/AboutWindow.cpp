@@ -1,4 +1,4 @@
-#include "Form3.h"
+#include "AboutWindow.h"
 
 #include "AuthorAddress.h"
 #include "Twips.h"
@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-Form3::Form3(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral(" "), QSize(3450, 2565))
+AboutWindow::AboutWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral(" "), QSize(3450, 2565))
 {
     Image1 = new QLabel(this);
     Image1->setGeometry(twips(120, 75, 480, 480));

@@ -16,13 +16,13 @@ class QStatusBar;
 // up to twelve recordings of one kind. While it is open the main window is
 // disabled, and playback, with a list moving on to its next entry, goes on
 // behind it.
-class Form5 : public SecondaryWindow {
+class ListManager : public SecondaryWindow {
     Q_OBJECT
 public:
     // `appPath` is the program folder (path.ini lives there); `mainWindow` is
     // disabled while this window is open.
-    Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow);
-    ~Form5() override;
+    ListManager(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow);
+    ~ListManager() override;
 
     // 1 while the list has changes that were not saved.
     int ListChanged = 0;

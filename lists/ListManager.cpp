@@ -1,4 +1,4 @@
-#include "Form5.h"
+#include "ListManager.h"
 
 #include "Dialogs.h"
 #include "GbLineFile.h"
@@ -25,7 +25,7 @@ constexpr int kMaxEntries = 12;
 
 } // namespace
 
-Form5::Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow)
+ListManager::ListManager(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("管理列表管理"), twips(0, 0, 4320, 4425).size()),
       PathIniFile(QDir(appPath).filePath(QStringLiteral("path.ini"))), m_dialogs(dialogs)
 {
@@ -63,24 +63,24 @@ Form5::Form5(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow)
     for (int i = 0; i + 1 < 7; ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    connect(Command1, &QPushButton::clicked, this, &Form5::OpenList);
-    connect(Command2, &QPushButton::clicked, this, &Form5::NewList);
-    connect(Command3, &QPushButton::clicked, this, &Form5::SaveList);
-    connect(Command4, &QPushButton::clicked, this, &Form5::AddEntry);
-    connect(Command5, &QPushButton::clicked, this, &Form5::DeleteEntry);
-    connect(Command6, &QPushButton::clicked, this, &Form5::SaveListAs);
-    connect(Command7, &QPushButton::clicked, this, &Form5::CloseManager);
+    connect(Command1, &QPushButton::clicked, this, &ListManager::OpenList);
+    connect(Command2, &QPushButton::clicked, this, &ListManager::NewList);
+    connect(Command3, &QPushButton::clicked, this, &ListManager::SaveList);
+    connect(Command4, &QPushButton::clicked, this, &ListManager::AddEntry);
+    connect(Command5, &QPushButton::clicked, this, &ListManager::DeleteEntry);
+    connect(Command6, &QPushButton::clicked, this, &ListManager::SaveListAs);
+    connect(Command7, &QPushButton::clicked, this, &ListManager::CloseManager);
 
     // Saving, adding and deleting wait for a list to be opened or started.
     for (QPushButton* b : {Command3, Command4, Command5, Command6})
         b->setEnabled(false);
 }
 
-Form5::~Form5() = default;
+ListManager::~ListManager() = default;
 
 // ---- The commands -------------------------------------------------------------
 
-void Form5::OpenList()
+void ListManager::OpenList()
 {
     if (!AskToSave())
         return;
@@ -104,7 +104,7 @@ void Form5::OpenList()
         select(0);
 }
 
-void Form5::NewList()
+void ListManager::NewList()
 {
     if (!AskToSave())
         return;
@@ -114,12 +114,12 @@ void Form5::NewList()
     enableEditing();
 }
 
-void Form5::SaveList()
+void ListManager::SaveList()
 {
     saveTo(ListPath);
 }
 
-void Form5::AddEntry()
+void ListManager::AddEntry()
 {
     const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kRecordingFilter);
     if (!chosen.isEmpty()) {
@@ -131,7 +131,7 @@ void Form5::AddEntry()
     select(List1->count() - 1);
 }
 
-void Form5::DeleteEntry()
+void ListManager::DeleteEntry()
 {
     const int noted = selectedIndex();
     if (noted < 0) {
@@ -149,7 +149,7 @@ void Form5::DeleteEntry()
         select(noted - 1);
 }
 
-void Form5::SaveListAs()
+void ListManager::SaveListAs()
 {
     SaveResult refusal;
     if (!mayWrite(refusal))
@@ -164,7 +164,7 @@ void Form5::SaveListAs()
     ListChanged = 0;
 }
 
-void Form5::CloseManager()
+void ListManager::CloseManager()
 {
     if (!AskToSave())
         return;
@@ -174,7 +174,7 @@ void Form5::CloseManager()
 
 // ---- Saving -------------------------------------------------------------------
 
-bool Form5::AskToSave()
+bool ListManager::AskToSave()
 {
     if (ListChanged != 1)
         return true;
@@ -192,7 +192,7 @@ bool Form5::AskToSave()
     return true;
 }
 
-Form5::SaveResult Form5::saveTo(const QString& path)
+ListManager::SaveResult ListManager::saveTo(const QString& path)
 {
     SaveResult refusal;
     if (!mayWrite(refusal))
@@ -203,7 +203,7 @@ Form5::SaveResult Form5::saveTo(const QString& path)
     return SaveResult::Saved;
 }
 
-bool Form5::mayWrite(SaveResult& refusal)
+bool ListManager::mayWrite(SaveResult& refusal)
 {
     const QStringList list = entries();
     if (list.isEmpty()) {
@@ -219,7 +219,7 @@ bool Form5::mayWrite(SaveResult& refusal)
     return true;
 }
 
-bool Form5::write(const QString& path)
+bool ListManager::write(const QString& path)
 {
     QString error;
     if (WriteListLines(path, entries(), &error))
@@ -231,7 +231,7 @@ bool Form5::write(const QString& path)
 
 // ---- Helpers ------------------------------------------------------------------
 
-QStringList Form5::entries() const
+QStringList ListManager::entries() const
 {
     QStringList list;
     for (int i = 0; i < List1->count(); ++i)
@@ -239,13 +239,13 @@ QStringList Form5::entries() const
     return list;
 }
 
-int Form5::selectedIndex() const
+int ListManager::selectedIndex() const
 {
     const QList<QListWidgetItem*> selected = List1->selectedItems();
     return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
 }
 
-void Form5::select(int index)
+void ListManager::select(int index)
 {
     if (index < 0) {
         List1->setCurrentRow(-1);
@@ -256,40 +256,40 @@ void Form5::select(int index)
 }
 
 // Every file dialog starts in the folder of the file last chosen in any of them.
-void Form5::rememberFolder(const QString& chosen)
+void ListManager::rememberFolder(const QString& chosen)
 {
     QString error;
     if (!PathIni::remember(PathIniFile, chosen, &error))
         tell(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error));
 }
 
-void Form5::setListPath(const QString& path)
+void ListManager::setListPath(const QString& path)
 {
     ListPath = path;
     panelOne->setText(path);
 }
 
-void Form5::enableEditing()
+void ListManager::enableEditing()
 {
     for (QPushButton* b : {Command3, Command4, Command5, Command6})
         b->setEnabled(true);
 }
 
 // A hand-made list may hold more than twelve entries: it shows whole, and adding waits until it is shorter.
-void Form5::limitAdding()
+void ListManager::limitAdding()
 {
     if (List1->count() >= kMaxEntries)
         Command4->setEnabled(false);
 }
 
-void Form5::tell(const QString& text)
+void ListManager::tell(const QString& text)
 {
     m_dialogs.notice(text, Dialogs::Icon::Information);
 }
 
 // ---- Loading and unloading ----------------------------------------------------
 
-void Form5::showEvent(QShowEvent* event)
+void ListManager::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
@@ -299,7 +299,7 @@ void Form5::showEvent(QShowEvent* event)
 }
 
 // The close box asks about unsaved changes just as "退出" does.
-bool Form5::mayClose()
+bool ListManager::mayClose()
 {
     return m_unloading || AskToSave();
 }

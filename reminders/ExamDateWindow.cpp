@@ -1,4 +1,4 @@
-#include "Form7.h"
+#include "ExamDateWindow.h"
 
 #include "Clock.h"
 #include "DateText.h"
@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-Form7::Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
+ExamDateWindow::ExamDateWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("考试日期设置"), twips(0, 0, 3240, 1905).size()),
       m_dialogs(dialogs), m_path(ExamFilePath(appPath))
 {
@@ -41,12 +41,12 @@ Form7::Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidg
     Command2 = new QPushButton(QStringLiteral("退 出"), this);
     Command2->setGeometry(twips(1920, 1440, 975, 375));
 
-    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &ExamDateWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
     Form_Load(clock.today());
 }
 
-void Form7::Form_Load(const QDate& today)
+void ExamDateWindow::Form_Load(const QDate& today)
 {
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed)
@@ -59,14 +59,14 @@ void Form7::Form_Load(const QDate& today)
 }
 
 // Activation: the name takes the focus, ready for typing.
-bool Form7::event(QEvent* event)
+bool ExamDateWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         Text2->setFocus(Qt::ActiveWindowFocusReason);
     return SecondaryWindow::event(event);
 }
 
-void Form7::Command1_Click()
+void ExamDateWindow::Command1_Click()
 {
     const ExamSettings values{Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), Text2->text().trimmed(),
                               DateText(DTPicker1->date())};

@@ -6,10 +6,10 @@ class QPushButton;
 
 // The About window: the program's icon and name, what it is for, and the
 // author's addresses.
-class Form3 : public InfoWindow {
+class AboutWindow : public InfoWindow {
     Q_OBJECT
 public:
-    explicit Form3(QWidget& mainWindow);
+    explicit AboutWindow(QWidget& mainWindow);
 
     QLabel* Image1;
     QLabel* Label1;

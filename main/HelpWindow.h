@@ -8,10 +8,10 @@ class QPushButton;
 
 // The Help window: what the program is for, how the space bar repeats, the
 // hot keys, and the formats it plays.
-class Form4 : public InfoWindow {
+class HelpWindow : public InfoWindow {
     Q_OBJECT
 public:
-    explicit Form4(QWidget& mainWindow);
+    explicit HelpWindow(QWidget& mainWindow);
 
     QFrame* Picture1;
     QPlainTextEdit* Text1;

@@ -1,4 +1,4 @@
-#include "Module1.h"
+#include "DayTexts.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -13,9 +13,9 @@ class AudioOutput;
 class Clock;
 class Dialogs;
 class Engine;
-class Form3;
-class Form4;
-class Form5;
+class AboutWindow;
+class HelpWindow;
+class ListManager;
 class Launcher;
 class QAction;
 class QLabel;
@@ -29,7 +29,7 @@ class WaveDevice;
 // The main window of rivazezi: the player's display, its ten picture buttons
 // with their hidden accelerator buttons, and the menus. The engine owns the
 // player's state; this window shows it and sends it the learner's commands.
-class Form1 : public QMainWindow, public PlayerView {
+class MainWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
 public:
     using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
@@ -37,9 +37,9 @@ public:
     // `appPath` is the program folder, where the settings files live. The
     // clock gives today's date to the reminders; the launcher starts the
     // companion programs.
-    Form1(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+    MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
           const AudioOutputFactory& outputs, QWidget* parent = nullptr);
-    ~Form1() override;
+    ~MainWindow() override;
 
     // Folders fixed at start-up.
     QString AppPath;
@@ -57,7 +57,7 @@ public:
     void OpenVoiceList();
     // The File menu's "生成文件列表": the list manager, while it is shown.
     void ShowListManager();
-    Form5* listManager() const { return m_form5.get(); }
+    ListManager* listManager() const { return m_listManager.get(); }
     void ExitProgram();
     // The Help menu's windows, and the companion programs of the Functions menu.
     void ShowHelp();
@@ -151,9 +151,9 @@ private:
     Clock& m_clock;
     Launcher& m_launcher;
     std::unique_ptr<Engine> m_engine;
-    std::unique_ptr<Form5> m_form5;
+    std::unique_ptr<ListManager> m_listManager;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;
-    QPointer<Form4> m_help;
-    QPointer<Form3> m_about;
+    QPointer<HelpWindow> m_help;
+    QPointer<AboutWindow> m_about;
 };

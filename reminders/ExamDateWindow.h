@@ -13,10 +13,10 @@ class QPushButton;
 // "考试日期设置": the exam's name and date, and whether the main window shows
 // the countdown at start-up. Saving writes exam.ini; the countdown on the
 // main window changes only at the next start.
-class Form7 : public SecondaryWindow {
+class ExamDateWindow : public SecondaryWindow {
     Q_OBJECT
 public:
-    Form7(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
+    ExamDateWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
 
     // Controls, under their design names.
     QLabel* Label2;

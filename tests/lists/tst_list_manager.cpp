@@ -1,5 +1,5 @@
 #include "FileBytes.h"
-#include "Form5.h"
+#include "ListManager.h"
 #include "GbLineFile.h"
 #include "SeamFakes.h"
 
@@ -25,13 +25,13 @@ struct ManagerRig {
     QString previousCurrent = QDir::currentPath();
     ScriptedDialogs dialogs;
     QWidget main;
-    std::unique_ptr<Form5> form;
+    std::unique_ptr<ListManager> form;
 
     ManagerRig()
     {
         QDir::setCurrent(folder.path());
         main.show();
-        form = std::make_unique<Form5>(folder.path(), dialogs, &main);
+        form = std::make_unique<ListManager>(folder.path(), dialogs, &main);
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -88,7 +88,7 @@ struct ManagerRig {
     }
 };
 
-class TestForm5 : public QObject {
+class TestListManager : public QObject {
     Q_OBJECT
 
 
@@ -98,7 +98,7 @@ private slots:
     void loadingAndUnloading()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         QCOMPARE(f.windowTitle(), QString("管理列表管理"));
         QVERIFY(!rig.main.isEnabled());
         QVERIFY(f.isEnabled());
@@ -118,7 +118,7 @@ private slots:
     void layout()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         QCOMPARE(f.size(), QSize(288, 295));
         const struct {
             QWidget* control;
@@ -143,7 +143,7 @@ private slots:
     void keyboard()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         QWindow* window = f.windowHandle();
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.Command1);
@@ -181,7 +181,7 @@ private slots:
     void addingStopsAtTwelve()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         f.NewList();
         QCOMPARE(rig.enabled(), QString("TTTTTTT"));
         QCOMPARE(f.panelOne->text(), QString("未命名.lst"));
@@ -208,7 +208,7 @@ private slots:
     void handMadeListOfThirteen()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         const QString file = rig.list("thirteen.lst", ManagerRig::recordings(13));
         rig.open(file);
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.lst)|*.lst"));
@@ -230,7 +230,7 @@ private slots:
     void openingShowsLinesAsStored()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         const QStringList lines{"  D:\\a.wav ", "", "D:\\b.mp3"};
         rig.open(rig.list("mixed.lst", lines));
         QCOMPARE(f.entries(), lines);
@@ -263,7 +263,7 @@ private slots:
         QFETCH(QString, selectedAfter);
         QFETCH(int, changedAfter);
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         rig.open(rig.list("list.lst", ManagerRig::recordings(count)));
         f.List1->setCurrentRow(selected);
         if (selected < 0)
@@ -287,7 +287,7 @@ private slots:
     void saveWritesTheListPath()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         f.NewList();
         rig.add({"D:\\课文\\1.mp3", "D:\\课文\\2.mp3"});
         f.SaveList();
@@ -317,7 +317,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QString, message);
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         const QString existing = rig.list("kept.lst", {"D:\\old.mp3"});
         rig.open(existing);
         f.DeleteEntry();
@@ -340,7 +340,7 @@ private slots:
     void saveAs()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         f.NewList();
         rig.add({"D:\\a.mp3"});
         f.SaveListAs(); // cancelled
@@ -411,7 +411,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, goesOn);
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         f.NewList();
         if (entries == QStringList{""}) {
             rig.add({"D:\\a.mp3"});
@@ -448,7 +448,7 @@ private slots:
     void questionComesAgain()
     {
         ManagerRig rig;
-        Form5& f = *rig.form;
+        ListManager& f = *rig.form;
         f.NewList();
         rig.add({"D:\\a.mp3"});
         rig.dialogs.answers << Answer::No << Answer::No;
@@ -465,5 +465,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm5)
-#include "tst_form5.moc"
+QTEST_MAIN(TestListManager)
+#include "tst_list_manager.moc"

@@ -13,10 +13,10 @@ class QPushButton;
 // "特别日期提醒设置": the list of dated reminders in special.ini, shown line for
 // line as the file holds them. Every add and delete is saved at once; the
 // list takes 12 entries through this window.
-class Form8 : public SecondaryWindow {
+class SpecialDatesWindow : public SecondaryWindow {
     Q_OBJECT
 public:
-    Form8(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
+    SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
 
     // Controls, under their design names.
     QListWidget* List1;
