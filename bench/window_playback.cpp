@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     // Read before quitting: quitting closes the window, and closing it closes the wave device.
     qint64 position = 0;
     QTimer::singleShot(int(args[2].toDouble() * 1000), Qt::PreciseTimer, &app, [&] {
-        position = window.engine().PlayerKind == 1 ? window.MMControl1->Position() : window.RealAudio1->position();
+        position = window.engine().PlayerKind == 1 ? window.waveDevice->Position() : window.streamPlayer->position();
         QCoreApplication::quit();
     });
     app.exec();

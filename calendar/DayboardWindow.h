@@ -25,23 +25,23 @@ public:
 
     // Fills the four date labels and colours the day number for d.
     void ShowDate(const QDate& d);
-    void Timer1_Timer();
+    void TickClock();
 
-    QLabel* Label1; // the web address, below the client area
-    QLabel* Label2; // the mail address, below the client area
-    QLabel* Label3; // day number
-    QLabel* Label4; // year
-    QLabel* Label5; // month
-    QLabel* Label6; // weekday
-    QLabel* Label7; // clock
-    QCalendarWidget* MonthView1;
-    QTimer* Timer1;
+    QLabel* webAddressLabel; // the web address, below the client area
+    QLabel* mailAddressLabel; // the mail address, below the client area
+    QLabel* dayLabel; // day number
+    QLabel* yearLabel; // year
+    QLabel* monthLabel; // month
+    QLabel* weekdayLabel; // weekday
+    QLabel* clockLabel; // clock
+    QCalendarWidget* monthView;
+    QTimer* clockTimer;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void MonthView1_Changed();
+    void ShowChosenDay();
 
     Clock& m_clock;
     UrlOpener m_openUrl;

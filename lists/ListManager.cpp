@@ -36,43 +36,43 @@ ListManager::ListManager(const QString& appPath, Dialogs& dialogs, QWidget* main
         b->setAutoDefault(false);
         return b;
     };
-    List1 = new QListWidget(this);
-    List1->setGeometry(twips(120, 600, 4095, 3120));
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Command1 = button("打开", 120, 120);
-    Command2 = button("新建", 1240, 120);
-    Command3 = button("保存", 2360, 120);
-    Command6 = button("另存", 3480, 120);
-    Command4 = button("增加", 120, 3840);
-    Command5 = button("删除", 1800, 3840);
-    Command7 = button("退出", 3480, 3840);
+    entryList = new QListWidget(this);
+    entryList->setGeometry(twips(120, 600, 4095, 3120));
+    entryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    openButton = button("打开", 120, 120);
+    newButton = button("新建", 1240, 120);
+    saveButton = button("保存", 2360, 120);
+    saveAsButton = button("另存", 3480, 120);
+    addButton = button("增加", 120, 3840);
+    deleteButton = button("删除", 1800, 3840);
+    exitButton = button("退出", 3480, 3840);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setGeometry(twips(0, 4155, 4320, 270));
-    StatusBar1->setSizeGripEnabled(false);
-    panelOne = new QLabel(StatusBar1);
+    pathBar = new QStatusBar(this);
+    pathBar->setGeometry(twips(0, 4155, 4320, 270));
+    pathBar->setSizeGripEnabled(false);
+    panelOne = new QLabel(pathBar);
     panelOne->setObjectName(QStringLiteral("one"));
-    panelTwo = new QLabel(StatusBar1);
+    panelTwo = new QLabel(pathBar);
     panelTwo->setObjectName(QStringLiteral("two"));
     panelTwo->setMinimumWidth(twips(0, 0, 960, 0).width());
-    StatusBar1->addPermanentWidget(panelOne, 1);
-    StatusBar1->addPermanentWidget(panelTwo);
+    pathBar->addPermanentWidget(panelOne, 1);
+    pathBar->addPermanentWidget(panelTwo);
 
-    setTabOrder(List1, Command1);
-    QPushButton* const order[] = {Command1, Command2, Command3, Command4, Command5, Command6, Command7};
+    setTabOrder(entryList, openButton);
+    QPushButton* const order[] = {openButton, newButton, saveButton, addButton, deleteButton, saveAsButton, exitButton};
     for (int i = 0; i + 1 < 7; ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    connect(Command1, &QPushButton::clicked, this, &ListManager::OpenList);
-    connect(Command2, &QPushButton::clicked, this, &ListManager::NewList);
-    connect(Command3, &QPushButton::clicked, this, &ListManager::SaveList);
-    connect(Command4, &QPushButton::clicked, this, &ListManager::AddEntry);
-    connect(Command5, &QPushButton::clicked, this, &ListManager::DeleteEntry);
-    connect(Command6, &QPushButton::clicked, this, &ListManager::SaveListAs);
-    connect(Command7, &QPushButton::clicked, this, &ListManager::CloseManager);
+    connect(openButton, &QPushButton::clicked, this, &ListManager::OpenList);
+    connect(newButton, &QPushButton::clicked, this, &ListManager::NewList);
+    connect(saveButton, &QPushButton::clicked, this, &ListManager::SaveList);
+    connect(addButton, &QPushButton::clicked, this, &ListManager::AddEntry);
+    connect(deleteButton, &QPushButton::clicked, this, &ListManager::DeleteEntry);
+    connect(saveAsButton, &QPushButton::clicked, this, &ListManager::SaveListAs);
+    connect(exitButton, &QPushButton::clicked, this, &ListManager::CloseManager);
 
     // Saving, adding and deleting wait for a list to be opened or started.
-    for (QPushButton* b : {Command3, Command4, Command5, Command6})
+    for (QPushButton* b : {saveButton, addButton, deleteButton, saveAsButton})
         b->setEnabled(false);
 }
 
@@ -95,12 +95,12 @@ void ListManager::OpenList()
         return;
     }
     setListPath(chosen);
-    List1->clear();
-    List1->addItems(content.lines);
+    entryList->clear();
+    entryList->addItems(content.lines);
     ListChanged = 0;
     enableEditing();
     limitAdding();
-    if (List1->count() > 0)
+    if (entryList->count() > 0)
         select(0);
 }
 
@@ -110,7 +110,7 @@ void ListManager::NewList()
         return;
     // Changes the learner chose not to save still count: the question comes again.
     setListPath(kUnnamed);
-    List1->clear();
+    entryList->clear();
     enableEditing();
 }
 
@@ -124,11 +124,11 @@ void ListManager::AddEntry()
     const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kRecordingFilter);
     if (!chosen.isEmpty()) {
         rememberFolder(chosen);
-        List1->addItem(chosen);
+        entryList->addItem(chosen);
         ListChanged = 1;
     }
     limitAdding();
-    select(List1->count() - 1);
+    select(entryList->count() - 1);
 }
 
 void ListManager::DeleteEntry()
@@ -137,15 +137,15 @@ void ListManager::DeleteEntry()
     if (noted < 0) {
         tell(QStringLiteral("请选择想删除的语音文件！"));
     } else {
-        delete List1->takeItem(noted);
+        delete entryList->takeItem(noted);
         ListChanged = 1;
     }
-    if (List1->count() < kMaxEntries)
-        Command4->setEnabled(true);
+    if (entryList->count() < kMaxEntries)
+        addButton->setEnabled(true);
     // The entry that followed the removed one, or the new last entry.
-    if (List1->count() > noted)
+    if (entryList->count() > noted)
         select(noted);
-    else if (List1->count() > 0)
+    else if (entryList->count() > 0)
         select(noted - 1);
 }
 
@@ -234,25 +234,25 @@ bool ListManager::write(const QString& path)
 QStringList ListManager::entries() const
 {
     QStringList list;
-    for (int i = 0; i < List1->count(); ++i)
-        list << List1->item(i)->text();
+    for (int i = 0; i < entryList->count(); ++i)
+        list << entryList->item(i)->text();
     return list;
 }
 
 int ListManager::selectedIndex() const
 {
-    const QList<QListWidgetItem*> selected = List1->selectedItems();
-    return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
+    const QList<QListWidgetItem*> selected = entryList->selectedItems();
+    return selected.isEmpty() ? -1 : entryList->row(selected.constFirst());
 }
 
 void ListManager::select(int index)
 {
     if (index < 0) {
-        List1->setCurrentRow(-1);
-        List1->clearSelection();
+        entryList->setCurrentRow(-1);
+        entryList->clearSelection();
         return;
     }
-    List1->setCurrentRow(index);
+    entryList->setCurrentRow(index);
 }
 
 // Every file dialog starts in the folder of the file last chosen in any of them.
@@ -271,15 +271,15 @@ void ListManager::setListPath(const QString& path)
 
 void ListManager::enableEditing()
 {
-    for (QPushButton* b : {Command3, Command4, Command5, Command6})
+    for (QPushButton* b : {saveButton, addButton, deleteButton, saveAsButton})
         b->setEnabled(true);
 }
 
 // A hand-made list may hold more than twelve entries: it shows whole, and adding waits until it is shorter.
 void ListManager::limitAdding()
 {
-    if (List1->count() >= kMaxEntries)
-        Command4->setEnabled(false);
+    if (entryList->count() >= kMaxEntries)
+        addButton->setEnabled(false);
 }
 
 void ListManager::tell(const QString& text)
@@ -295,7 +295,7 @@ void ListManager::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_unloading = false;
-    List1->setFocus(Qt::OtherFocusReason);
+    entryList->setFocus(Qt::OtherFocusReason);
 }
 
 // The close box asks about unsaved changes just as "退出" does.

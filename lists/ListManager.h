@@ -31,16 +31,16 @@ public:
     QString ListPath;
     QString PathIniFile;
 
-    // Controls, under their design names.
-    QPushButton* Command1; // 打开
-    QPushButton* Command2; // 新建
-    QPushButton* Command3; // 保存
-    QPushButton* Command4; // 增加
-    QPushButton* Command5; // 删除
-    QPushButton* Command6; // 另存
-    QPushButton* Command7; // 退出
-    QListWidget* List1;
-    QStatusBar* StatusBar1;
+    // Controls.
+    QPushButton* openButton; // 打开
+    QPushButton* newButton; // 新建
+    QPushButton* saveButton; // 保存
+    QPushButton* addButton; // 增加
+    QPushButton* deleteButton; // 删除
+    QPushButton* saveAsButton; // 另存
+    QPushButton* exitButton; // 退出
+    QListWidget* entryList;
+    QStatusBar* pathBar;
     QLabel* panelOne; // the status bar's panel "one": ListPath
     QLabel* panelTwo; // panel "two", never written
 

@@ -11,9 +11,9 @@ class AboutWindow : public InfoWindow {
 public:
     explicit AboutWindow(QWidget& mainWindow);
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QPlainTextEdit* Text1;
-    QPushButton* Command1;
-    QLabel *Label3, *Label4, *Label5, *Label6;
+    QLabel* iconImage;
+    QLabel* titleLabel;
+    QPlainTextEdit* purposeText;
+    QPushButton* closeButton;
+    QLabel *mailCaption, *mailLabel, *webCaption, *webLabel;
 };

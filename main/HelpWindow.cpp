@@ -11,47 +11,47 @@
 
 HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral("帮助"), QSize(6720, 4395))
 {
-    Picture1 = new QFrame(this);
-    Picture1->setGeometry(twips(120, 120, 6495, 3735));
-    Picture1->setFrameShape(QFrame::StyledPanel);
-    QPalette white = Picture1->palette();
+    introFrame = new QFrame(this);
+    introFrame->setGeometry(twips(120, 120, 6495, 3735));
+    introFrame->setFrameShape(QFrame::StyledPanel);
+    QPalette white = introFrame->palette();
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::Base, Qt::white);
-    Picture1->setPalette(white);
-    Picture1->setAutoFillBackground(true);
+    introFrame->setPalette(white);
+    introFrame->setAutoFillBackground(true);
 
-    Text1 = textBox(Picture1,
+    purposeText = textBox(introFrame,
                     QStringLiteral("    Vorel复读机是一款英语学习软件,能够帮助学习者进行英语复读、听力训练、听写练习, "
                                    "使英语学习者通过听写、读背快速突破英语听力 ."),
                     twips(120, 120, 6135, 735));
-    Text2 = textBox(Picture1,
+    repeatText = textBox(introFrame,
                     QStringLiteral("    该软件使用简单,播放中只需按一下空格键,系统就会反复播放上一次空格键到这一次之间的学习内容,"
                                    "再按一下空格键,系统又会继续播放后面的学习内容.学习者几乎不需要任何帮助,就能够快速掌握其使用方法."),
                     twips(120, 720, 6135, 735));
 
     // One string; its runs of spaces set it in two columns once the box wraps
     // it at its width of 68 half-width characters.
-    Text3 = new FixedPitchText(QStringLiteral("    快捷键:       "
+    hotKeysText = new FixedPitchText(QStringLiteral("    快捷键:       "
                                               "开始播放   <Alt_S>     停止播放   <Alt_X>                           "
                                               "复读       <空 格>     打开文件   <Alt_C>                           "
                                               "暂停       <Alt_Z>     继续       <Alt_Z>                           "
                                               "快进       <Alt_D>     后退       <Alt_A>                           "
                                               "退出       <Alt_Q>"),
                                this);
-    Text3->setGeometry(twips(240, 1680, 6135, 1215));
-    Text3->setPalette(white);
+    hotKeysText->setGeometry(twips(240, 1680, 6135, 1215));
+    hotKeysText->setPalette(white);
 
     // The player decodes these formats itself, so nothing has to be installed first.
-    Text5 = textBox(this, QStringLiteral("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."),
+    formatsText = textBox(this, QStringLiteral("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."),
                     twips(240, 3360, 6135, 375));
-    Text5->setPalette(white);
+    formatsText->setPalette(white);
 
-    Command1 = new QPushButton(QStringLiteral("关闭"), this);
-    Command1->setGeometry(twips(5400, 3960, 1095, 375));
-    Command1->setDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setGeometry(twips(5400, 3960, 1095, 375));
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
-    Label3 = label(QStringLiteral("Email:"), 240, 4080);
-    Label4 = label(QString::fromUtf8(AuthorMailAddress), 720, 4080, QColor(0, 0, 255));
-    Command1->setFocus();
+    mailCaption = label(QStringLiteral("Email:"), 240, 4080);
+    mailLabel = label(QString::fromUtf8(AuthorMailAddress), 720, 4080, QColor(0, 0, 255));
+    closeButton->setFocus();
 }

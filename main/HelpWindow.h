@@ -13,11 +13,11 @@ class HelpWindow : public InfoWindow {
 public:
     explicit HelpWindow(QWidget& mainWindow);
 
-    QFrame* Picture1;
-    QPlainTextEdit* Text1;
-    QPlainTextEdit* Text2;
-    FixedPitchText* Text3;
-    QPlainTextEdit* Text5;
-    QPushButton* Command1;
-    QLabel *Label3, *Label4;
+    QFrame* introFrame;
+    QPlainTextEdit* purposeText;
+    QPlainTextEdit* repeatText;
+    FixedPitchText* hotKeysText;
+    QPlainTextEdit* formatsText;
+    QPushButton* closeButton;
+    QLabel *mailCaption, *mailLabel;
 };

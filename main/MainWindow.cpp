@@ -83,20 +83,20 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
 {
     setWindowTitle(QStringLiteral("Vorel复读机 1.6"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.svg")));
-    MMControl1 = new WaveDevice(outputs(), this);
-    RealAudio1 = new StreamPlayer(outputs(), this);
-    m_engine = std::make_unique<Engine>(*this, *MMControl1, *RealAudio1, m_dialogs);
+    waveDevice = new WaveDevice(outputs(), this);
+    streamPlayer = new StreamPlayer(outputs(), this);
+    m_engine = std::make_unique<Engine>(*this, *waveDevice, *streamPlayer, m_dialogs);
     buildControls();
     buildMenus();
     connectHelpAndTools();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(MMControl1, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::MMControl1_StatusUpdate);
-    connect(RealAudio1, &StreamPlayer::ended, m_engine.get(), &Engine::StreamEnded);
-    connect(MMControl1, &WaveDevice::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
-    connect(RealAudio1, &StreamPlayer::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
-    connect(MMControl1, &WaveDevice::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
-    connect(RealAudio1, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
+    connect(waveDevice, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::FollowWave);
+    connect(streamPlayer, &StreamPlayer::ended, m_engine.get(), &Engine::StreamEnded);
+    connect(waveDevice, &WaveDevice::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
+    connect(streamPlayer, &StreamPlayer::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
+    connect(waveDevice, &WaveDevice::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
+    connect(streamPlayer, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
 
     // Activation: when the window is first shown and whenever the focus comes
     // back to it from another window of this program, not from another program.
@@ -125,55 +125,55 @@ void MainWindow::buildControls()
         b->setToolTip(QString::fromUtf8(tip));
         return b;
     };
-    Command1 = picture(twips(120, 120, 255, 285), "play", "开始播放(ALT+S)");
-    Command3 = picture(twips(401, 120, 255, 285), "repeat", "复读(空格键)");
-    Command10 = picture(twips(682, 120, 255, 285), "stop", "停止(ALT+X)");
-    Command6 = picture(twips(963, 120, 255, 285), "pause", "暂停(ALT+Z)");
-    Command5 = picture(twips(1245, 120, 255, 285), "open", "选择声音文件(ALT+C)");
-    Command7 = picture(twips(3810, 120, 255, 285), "continue", "继续(空格键)");
-    Command8 = picture(twips(4095, 120, 255, 285), "forward", "快进(ALT+D)");
-    Command9 = picture(twips(4365, 120, 255, 285), "back", "倒退(ALT+A)");
-    Command4 = picture(twips(4650, 120, 255, 285), "toend", "到最后(Alt+F)");
-    Command2 = picture(twips(4920, 120, 255, 285), "exit", "退出(ALT+Q)");
-    Command3->setEnabled(false);
-    Command7->setEnabled(false);
+    playButton = picture(twips(120, 120, 255, 285), "play", "开始播放(ALT+S)");
+    repeatButton = picture(twips(401, 120, 255, 285), "repeat", "复读(空格键)");
+    stopButton = picture(twips(682, 120, 255, 285), "stop", "停止(ALT+X)");
+    pauseButton = picture(twips(963, 120, 255, 285), "pause", "暂停(ALT+Z)");
+    openButton = picture(twips(1245, 120, 255, 285), "open", "选择声音文件(ALT+C)");
+    continueButton = picture(twips(3810, 120, 255, 285), "continue", "继续(空格键)");
+    forwardButton = picture(twips(4095, 120, 255, 285), "forward", "快进(ALT+D)");
+    backButton = picture(twips(4365, 120, 255, 285), "back", "倒退(ALT+A)");
+    toEndButton = picture(twips(4650, 120, 255, 285), "toend", "到最后(Alt+F)");
+    exitButton = picture(twips(4920, 120, 255, 285), "exit", "退出(ALT+Q)");
+    repeatButton->setEnabled(false);
+    continueButton->setEnabled(false);
 
-    Slider1 = new PositionSlider(Qt::Horizontal, client);
-    Slider1->setGeometry(twips(1440, 120, 2415, 300));
-    Slider1->setRange(0, 1000);
-    Slider1->setPageStep(5);
-    Slider1->setSingleStep(1);
-    Slider1->setTickPosition(QSlider::NoTicks);
-    Slider1->setToolTip(QStringLiteral("进度栏"));
+    positionSlider = new PositionSlider(Qt::Horizontal, client);
+    positionSlider->setGeometry(twips(1440, 120, 2415, 300));
+    positionSlider->setRange(0, 1000);
+    positionSlider->setPageStep(5);
+    positionSlider->setSingleStep(1);
+    positionSlider->setTickPosition(QSlider::NoTicks);
+    positionSlider->setToolTip(QStringLiteral("进度栏"));
     // Display only; it never takes the focus away from the button that space should press.
-    Slider1->setFocusPolicy(Qt::NoFocus);
+    positionSlider->setFocusPolicy(Qt::NoFocus);
 
-    Label5 = new QLabel(client);
-    Label5->setGeometry(twips(120, 600, 5040, 600));
-    QPalette panel = Label5->palette();
+    displayPanel = new QLabel(client);
+    displayPanel->setGeometry(twips(120, 600, 5040, 600));
+    QPalette panel = displayPanel->palette();
     panel.setColor(QPalette::Window, Qt::black);
-    Label5->setPalette(panel);
-    Label5->setAutoFillBackground(true);
+    displayPanel->setPalette(panel);
+    displayPanel->setAutoFillBackground(true);
     auto lamp = [&](const char* file) {
         auto* p = new QLabel(client);
         p->setGeometry(twips(120, 720, 480, 480));
         p->setPixmap(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(file))).pixmap(32, 32));
         return p;
     };
-    Picture1 = lamp("lamp-blue");
-    Picture2 = lamp("lamp-green");
-    Picture3 = lamp("lamp-red");
-    Label2 = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
+    blueLamp = lamp("lamp-blue");
+    greenLamp = lamp("lamp-green");
+    redLamp = lamp("lamp-red");
+    fileLabel = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
     // Wide enough for "正在复读..." in a CJK font; it ends where the countdown begins.
-    Label1 = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), QColor(0, 255, 0));
-    Label10 = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), QColor(255, 255, 0));
-    Label6 = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
-    Label3 = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
-    Label7 = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
+    statusLabel = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), QColor(0, 255, 0));
+    countdownLabel = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), QColor(255, 255, 0));
+    positionLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
+    timeSeparator = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
+    lengthLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
     // The countdown reaches a pixel below the panel, where the window shows
     // through; it changes once a day, so it stays transparent.
-    Label10->setAutoFillBackground(false);
-    Label10->hide();
+    countdownLabel->setAutoFillBackground(false);
+    countdownLabel->hide();
 
     // Alt with a letter presses these; they sit below the client area.
     // Each one runs the Click of the button it stands for by a direct call;
@@ -185,15 +185,15 @@ void MainWindow::buildControls()
         connect(b, &QPushButton::clicked, this, [this, command] { Click(command); });
         return b;
     };
-    Command11 = hidden("11 &s", 0, 1);
-    Command12 = hidden("12 &q", 600, 2);
-    Command14 = hidden("14 &f", 1200, 4);
-    Command15 = hidden("15 &c", 1800, 5);
-    Command16 = hidden("16 &z", 2400, 6);
-    Command17 = hidden("17 &Z", 3000, 7);
-    Command18 = hidden("18 &d", 3600, 8);
-    Command19 = hidden("19 &a", 4200, 9);
-    Command20 = hidden("20 &x", 4800, 10);
+    playKey = hidden("11 &s", 0, 1);
+    exitKey = hidden("12 &q", 600, 2);
+    toEndKey = hidden("14 &f", 1200, 4);
+    openKey = hidden("15 &c", 1800, 5);
+    pauseKey = hidden("16 &z", 2400, 6);
+    continueKey = hidden("17 &Z", 3000, 7);
+    forwardKey = hidden("18 &d", 3600, 8);
+    backKey = hidden("19 &a", 4200, 9);
+    stopKey = hidden("20 &x", 4800, 10);
     for (int command = 1; command <= 10; ++command)
         connect(button(command), &QPushButton::clicked, this, [this, command] { Click(command); });
 }
@@ -282,11 +282,11 @@ void MainWindow::Form_Load()
 // Computed once: the countdown is not refreshed while the program runs.
 void MainWindow::ShowExamCountdown()
 {
-    Label10->hide();
+    countdownLabel->hide();
     const auto lines = GbLineFile::readGbLines(ExamFilePath(AppPath)).lines;
     if (const std::optional<QString> caption = ExamCountdownCaption(lines, m_clock.today())) {
-        Label10->setText(*caption);
-        Label10->show();
+        countdownLabel->setText(*caption);
+        countdownLabel->show();
     }
 }
 
@@ -309,20 +309,20 @@ void MainWindow::Form_Activate()
 void MainWindow::RefocusPlayer()
 {
     int target = 3;
-    if (!Command3->isEnabled() && !Command1->isEnabled())
+    if (!repeatButton->isEnabled() && !playButton->isEnabled())
         target = 5;
-    else if (!Command3->isEnabled())
+    else if (!repeatButton->isEnabled())
         target = 1;
     // While paused none of the three can take the focus: it stays on continue.
     if (!button(target)->isEnabled())
-        target = Command7->isEnabled() ? 7 : 0;
+        target = continueButton->isEnabled() ? 7 : 0;
     if (target)
         focusButton(target);
 }
 
 void MainWindow::ShowStateLamp()
 {
-    if (!Command3->isEnabled())
+    if (!repeatButton->isEnabled())
         showLamp(1);
     else
         showLamp(m_engine->RepeatState == 1 ? 2 : 3);
@@ -362,12 +362,12 @@ void MainWindow::PlayCurrentFile()
     // Only the last three characters decide, case and all: "WAV" goes to the stream player.
     if (currentFile().right(3) == QLatin1String("wav")) {
         e.PlayerKind = 1;
-        RealAudio1->stop();
+        streamPlayer->stop();
     } else {
         e.PlayerKind = 2;
-        MMControl1->Command(QStringLiteral("close"));
+        waveDevice->Command(QStringLiteral("close"));
     }
-    MMControl1->setWaveSelected(e.PlayerKind == 1);
+    waveDevice->setWaveSelected(e.PlayerKind == 1);
     Click(1);
 }
 
@@ -418,8 +418,8 @@ void MainWindow::ShowAbout()
 
 void MainWindow::ExitProgram()
 {
-    RealAudio1->stop();
-    MMControl1->Command(QStringLiteral("close"));
+    streamPlayer->stop();
+    waveDevice->Command(QStringLiteral("close"));
     close();
 }
 
@@ -433,7 +433,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    MMControl1->Command(QStringLiteral("close"));
+    waveDevice->Command(QStringLiteral("close"));
     event->accept();
 }
 
@@ -441,15 +441,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 QPushButton* MainWindow::button(int command) const
 {
-    QPushButton* const buttons[] = {nullptr, Command1, Command2, Command3, Command4, Command5,
-                                    Command6, Command7, Command8, Command9, Command10};
+    QPushButton* const buttons[] = {nullptr, playButton, exitButton, repeatButton, toEndButton, openButton,
+                                    pauseButton, continueButton, forwardButton, backButton, stopButton};
     return buttons[command];
 }
 
 QPushButton* MainWindow::accelerator(int command) const
 {
-    QPushButton* const accelerators[] = {nullptr, Command11, Command12, nullptr, Command14, Command15,
-                                         Command16, Command17, Command18, Command19, Command20};
+    QPushButton* const accelerators[] = {nullptr, playKey, exitKey, nullptr, toEndKey, openKey,
+                                         pauseKey, continueKey, forwardKey, backKey, stopKey};
     return accelerators[command];
 }
 
@@ -462,19 +462,19 @@ void MainWindow::setButtonEnabled(int command, bool enabled)
 
 bool MainWindow::isButtonEnabled(int command) const { return button(command)->isEnabled(); }
 void MainWindow::focusButton(int command) { button(command)->setFocus(Qt::OtherFocusReason); }
-void MainWindow::setStatusText(const QString& text) { Label1->setText(text); }
-void MainWindow::setPositionText(const QString& text) { Label6->setText(text); }
-void MainWindow::setLengthText(const QString& text) { Label7->setText(text); }
-void MainWindow::setSliderValue(int value) { Slider1->setValue(value); }
-void MainWindow::setSliderMaximum(int maximum) { Slider1->setMaximum(maximum); }
-QString MainWindow::currentFile() const { return Label2->text(); }
-void MainWindow::setCurrentFile(const QString& path) { Label2->setText(path); }
+void MainWindow::setStatusText(const QString& text) { statusLabel->setText(text); }
+void MainWindow::setPositionText(const QString& text) { positionLabel->setText(text); }
+void MainWindow::setLengthText(const QString& text) { lengthLabel->setText(text); }
+void MainWindow::setSliderValue(int value) { positionSlider->setValue(value); }
+void MainWindow::setSliderMaximum(int maximum) { positionSlider->setMaximum(maximum); }
+QString MainWindow::currentFile() const { return fileLabel->text(); }
+void MainWindow::setCurrentFile(const QString& path) { fileLabel->setText(path); }
 bool MainWindow::isWindowEnabled() const { return isEnabled(); }
 void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
 
 void MainWindow::showLamp(int picture)
 {
-    Picture1->setVisible(picture == 1);
-    Picture2->setVisible(picture == 2);
-    Picture3->setVisible(picture == 3);
+    blueLamp->setVisible(picture == 1);
+    greenLamp->setVisible(picture == 2);
+    redLamp->setVisible(picture == 3);
 }

@@ -63,7 +63,7 @@ public:
     void ShowHelp();
     void ShowAbout();
     void StartTool(const QString& program);
-    // The Click of Command1 ... Command10.
+    // The Click of playButton ... stopButton.
     void Click(int command);
 
     // PlayerView
@@ -81,40 +81,40 @@ public:
     bool isWindowEnabled() const override;
     void setWindowEnabled(bool enabled) override;
 
-    // Controls, under their design names.
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
-    QPushButton* Command4;
-    QPushButton* Command5;
-    QPushButton* Command6;
-    QPushButton* Command7;
-    QPushButton* Command8;
-    QPushButton* Command9;
-    QPushButton* Command10;
+    // Controls.
+    QPushButton* playButton;
+    QPushButton* exitButton;
+    QPushButton* repeatButton;
+    QPushButton* toEndButton;
+    QPushButton* openButton;
+    QPushButton* pauseButton;
+    QPushButton* continueButton;
+    QPushButton* forwardButton;
+    QPushButton* backButton;
+    QPushButton* stopButton;
     // Accelerator buttons: below the client area, never seen, their access keys active.
-    QPushButton* Command11;
-    QPushButton* Command12;
-    QPushButton* Command14;
-    QPushButton* Command15;
-    QPushButton* Command16;
-    QPushButton* Command17;
-    QPushButton* Command18;
-    QPushButton* Command19;
-    QPushButton* Command20;
-    QSlider* Slider1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLabel* Label10;
-    QLabel* Picture1;
-    QLabel* Picture2;
-    QLabel* Picture3;
-    WaveDevice* MMControl1;
-    StreamPlayer* RealAudio1;
+    QPushButton* playKey;
+    QPushButton* exitKey;
+    QPushButton* toEndKey;
+    QPushButton* openKey;
+    QPushButton* pauseKey;
+    QPushButton* continueKey;
+    QPushButton* forwardKey;
+    QPushButton* backKey;
+    QPushButton* stopKey;
+    QSlider* positionSlider;
+    QLabel* statusLabel;
+    QLabel* fileLabel;
+    QLabel* timeSeparator;
+    QLabel* displayPanel;
+    QLabel* positionLabel;
+    QLabel* lengthLabel;
+    QLabel* countdownLabel;
+    QLabel* blueLamp;
+    QLabel* greenLamp;
+    QLabel* redLamp;
+    WaveDevice* waveDevice;
+    StreamPlayer* streamPlayer;
 
     // Menus and their entries.
     QMenu* a;

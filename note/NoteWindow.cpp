@@ -13,8 +13,8 @@ NoteWindow::NoteWindow(const QString& file, Dialogs& dialogs, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("练习薄"));
     resize(480, 360);
-    Text1 = new QPlainTextEdit(this);
-    setCentralWidget(Text1);
+    page = new QPlainTextEdit(this);
+    setCentralWidget(page);
 
     PauseTimer = new QTimer(this);
     PauseTimer->setSingleShot(true);
@@ -25,14 +25,14 @@ NoteWindow::NoteWindow(const QString& file, Dialogs& dialogs, QWidget* parent)
     if (!loaded.ok) {
         // Saving over a file that could not be read would destroy it: the
         // page stays read-only for this time, and the file as it is.
-        Text1->setReadOnly(true);
+        page->setReadOnly(true);
         m_dialogs.notice(QStringLiteral("无法读取练习薄 %1: %2").arg(QDir::toNativeSeparators(m_file), loaded.error),
                          Dialogs::Icon::Error);
         return;
     }
-    Text1->setPlainText(loaded.text);
-    Text1->moveCursor(QTextCursor::End);
-    connect(Text1, &QPlainTextEdit::textChanged, this, [this] {
+    page->setPlainText(loaded.text);
+    page->moveCursor(QTextCursor::End);
+    connect(page, &QPlainTextEdit::textChanged, this, [this] {
         m_changed = true;
         PauseTimer->start();
     });
@@ -43,7 +43,7 @@ bool NoteWindow::saveChanges(QString* error)
     PauseTimer->stop();
     if (!m_changed)
         return true;
-    if (!NoteFile::save(m_file, Text1->toPlainText(), error))
+    if (!NoteFile::save(m_file, page->toPlainText(), error))
         return false;
     m_changed = false;
     return true;

@@ -21,7 +21,7 @@ public:
     // once, until a save succeeds again; the text stays in the window.
     bool SaveNote();
 
-    QPlainTextEdit* Text1;
+    QPlainTextEdit* page;
     QTimer* PauseTimer;
 
 protected:

@@ -40,8 +40,8 @@ Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialo
     PlayList[1] = kEnd;
     Timer1.setInterval(600);
     Timer2.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &Engine::Timer1_Timer);
-    connect(&Timer2, &QTimer::timeout, this, &Engine::Timer2_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &Engine::RestartWaveStretch);
+    connect(&Timer2, &QTimer::timeout, this, &Engine::FollowStream);
 }
 
 // ---- Dispatch -------------------------------------------------------------
@@ -259,7 +259,7 @@ void Engine::ToggleRepeatWave()
 
 // Restarts the stretch once the device has stopped exactly at its end. A
 // closed device (paused inside the loop) reports a position no mark equals.
-void Engine::Timer1_Timer()
+void Engine::RestartWaveStretch()
 {
     const qint64 position = m_wave.Position();
     if (position < 0 || double(position) != SegmentEnd || Reopening)
@@ -301,7 +301,7 @@ void Engine::SkipBackWave()
     m_view.focusButton(3);
 }
 
-void Engine::MMControl1_StatusUpdate()
+void Engine::FollowWave()
 {
     const qint64 length = m_wave.Length();
     const qint64 position = m_wave.Position();
@@ -415,10 +415,10 @@ void Engine::SkipBackStream()
 
 void Engine::StreamEnded()
 {
-    Timer2_Timer();
+    FollowStream();
 }
 
-void Engine::Timer2_Timer()
+void Engine::FollowStream()
 {
     m_view.setPositionText(FormatPlayTime(m_stream.position()));
     // Early positions of 100 ms or less never count as the end of the clip:

@@ -46,11 +46,11 @@ public:
 
     // The wave device's periodic status update: position display, and the
     // next recording of a list once the current one has ended.
-    void MMControl1_StatusUpdate();
+    void FollowWave();
     // The wave repeat loop (600 ms).
-    void Timer1_Timer();
+    void RestartWaveStretch();
     // Streaming position display and end of file (100 ms).
-    void Timer2_Timer();
+    void FollowStream();
     // The streaming player has played its recording to the end: the end of
     // file is handled now rather than at the next display tick.
     void StreamEnded();

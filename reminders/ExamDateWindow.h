@@ -18,23 +18,23 @@ class ExamDateWindow : public SecondaryWindow {
 public:
     ExamDateWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
 
-    // Controls, under their design names.
-    QLabel* Label2;
-    QLineEdit* Text2;
-    QLabel* Label1;
-    QDateEdit* DTPicker1;
-    QCheckBox* Check1;
-    QPushButton* Command1;
-    QPushButton* Command2;
+    // Controls.
+    QLabel* nameCaption;
+    QLineEdit* examNameEdit;
+    QLabel* dateCaption;
+    QDateEdit* datePicker;
+    QCheckBox* showCountdownCheck;
+    QPushButton* saveButton;
+    QPushButton* exitButton;
 
     // Save: "修 改".
-    void Command1_Click();
+    void Save();
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    void Form_Load(const QDate& today);
+    void Load(const QDate& today);
 
     Dialogs& m_dialogs;
     const QString m_path;

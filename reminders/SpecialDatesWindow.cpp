@@ -23,57 +23,57 @@ SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs,
       m_dialogs(dialogs), m_path(SpecialFilePath(appPath))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    List1 = new QListWidget(this);
-    List1->setGeometry(twips(120, 120, 7695, 3120));
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Label1 = new QLabel(QStringLiteral("请输入提醒日期"), this);
-    Label1->setGeometry(twips(120, 3360, 1455, 255));
-    DTPicker1 = new QDateEdit(this);
-    DTPicker1->setGeometry(twips(1560, 3240, 1575, 375));
-    DTPicker1->setDisplayFormat(QStringLiteral("yyyy/M/d"));
-    DTPicker1->setCalendarPopup(true);
-    Label2 = new QLabel(QStringLiteral("提醒的话"), this);
-    Label2->setGeometry(twips(3240, 3360, 855, 255));
-    Text1 = new QLineEdit(this);
-    Text1->setGeometry(twips(4080, 3360, 3735, 270));
+    reminderList = new QListWidget(this);
+    reminderList->setGeometry(twips(120, 120, 7695, 3120));
+    reminderList->setSelectionMode(QAbstractItemView::SingleSelection);
+    dateCaption = new QLabel(QStringLiteral("请输入提醒日期"), this);
+    dateCaption->setGeometry(twips(120, 3360, 1455, 255));
+    datePicker = new QDateEdit(this);
+    datePicker->setGeometry(twips(1560, 3240, 1575, 375));
+    datePicker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
+    datePicker->setCalendarPopup(true);
+    textCaption = new QLabel(QStringLiteral("提醒的话"), this);
+    textCaption->setGeometry(twips(3240, 3360, 855, 255));
+    reminderEdit = new QLineEdit(this);
+    reminderEdit->setGeometry(twips(4080, 3360, 3735, 270));
     auto button = [&](const char* caption, const QRect& place) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setGeometry(place);
         return b;
     };
-    Command3 = button("保存", twips(720, 3960, 735, 255));
-    Command4 = button("增加", twips(2280, 3960, 735, 255));
-    Command5 = button("删除", twips(3240, 3960, 735, 255));
-    Command7 = button("退出", twips(4200, 3960, 735, 255));
+    saveButton = button("保存", twips(720, 3960, 735, 255));
+    addButton = button("增加", twips(2280, 3960, 735, 255));
+    deleteButton = button("删除", twips(3240, 3960, 735, 255));
+    exitButton = button("退出", twips(4200, 3960, 735, 255));
 
-    connect(Command3, &QPushButton::clicked, this, &SpecialDatesWindow::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &SpecialDatesWindow::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &SpecialDatesWindow::Command5_Click);
-    connect(Command7, &QPushButton::clicked, this, &SpecialDatesWindow::Command7_Click);
-    Form_Load(clock.today());
+    connect(saveButton, &QPushButton::clicked, this, &SpecialDatesWindow::SaveReminders);
+    connect(addButton, &QPushButton::clicked, this, &SpecialDatesWindow::AddReminder);
+    connect(deleteButton, &QPushButton::clicked, this, &SpecialDatesWindow::DeleteReminder);
+    connect(exitButton, &QPushButton::clicked, this, &SpecialDatesWindow::Leave);
+    Load(clock.today());
 }
 
-void SpecialDatesWindow::Form_Load(const QDate& today)
+void SpecialDatesWindow::Load(const QDate& today)
 {
     ListChanged = 0;
-    List1->clear();
+    reminderList->clear();
     // A missing file is an empty list; the first save creates it.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed) {
         m_fileRead = false;
         m_dialogs.notice(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), Dialogs::Icon::Error);
     }
-    List1->addItems(file.lines);
-    if (List1->count() >= kMostEntries)
-        Command4->setEnabled(false);
-    if (List1->count() > 0)
-        List1->setCurrentRow(0);
-    DTPicker1->setDate(today);
+    reminderList->addItems(file.lines);
+    if (reminderList->count() >= kMostEntries)
+        addButton->setEnabled(false);
+    if (reminderList->count() > 0)
+        reminderList->setCurrentRow(0);
+    datePicker->setDate(today);
 }
 
-void SpecialDatesWindow::Command3_Click()
+void SpecialDatesWindow::SaveReminders()
 {
-    if (List1->count() == 0) {
+    if (reminderList->count() == 0) {
         m_dialogs.notice(QStringLiteral("列表无内容!"), Dialogs::Icon::Information);
         return;
     }
@@ -82,8 +82,8 @@ void SpecialDatesWindow::Command3_Click()
         return;
     }
     QStringList lines;
-    for (int i = 0; i < List1->count(); ++i)
-        lines << List1->item(i)->text();
+    for (int i = 0; i < reminderList->count(); ++i)
+        lines << reminderList->item(i)->text();
     QString error;
     if (!GbLineFile::writeGbLines(m_path, lines, &error)) {
         m_dialogs.notice(QStringLiteral("无法写入 %1: %2").arg(m_path, error), Dialogs::Icon::Error);
@@ -92,44 +92,44 @@ void SpecialDatesWindow::Command3_Click()
     ListChanged = 0;
 }
 
-void SpecialDatesWindow::Command4_Click()
+void SpecialDatesWindow::AddReminder()
 {
-    if (Text1->text().trimmed().isEmpty()) {
+    if (reminderEdit->text().trimmed().isEmpty()) {
         m_dialogs.notice(QStringLiteral("没有输入完整！"), Dialogs::Icon::Information);
-        Text1->setFocus(Qt::OtherFocusReason);
+        reminderEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
     // The text goes in as typed, leading spaces and all; start-up trims it.
-    List1->addItem(ReminderLine(DTPicker1->date(), Text1->text()));
+    reminderList->addItem(ReminderLine(datePicker->date(), reminderEdit->text()));
     ListChanged = 1;
-    if (List1->count() >= kMostEntries)
-        Command4->setEnabled(false);
-    List1->setCurrentRow(List1->count() - 1);
-    Command3_Click();
+    if (reminderList->count() >= kMostEntries)
+        addButton->setEnabled(false);
+    reminderList->setCurrentRow(reminderList->count() - 1);
+    SaveReminders();
 }
 
-void SpecialDatesWindow::Command5_Click()
+void SpecialDatesWindow::DeleteReminder()
 {
     // The row the learner sees selected: a current row may have lost its selection.
-    const QModelIndexList selected = List1->selectionModel()->selectedRows();
+    const QModelIndexList selected = reminderList->selectionModel()->selectedRows();
     const int i = selected.isEmpty() ? -1 : selected.constFirst().row();
     if (i == -1) {
         m_dialogs.notice(QStringLiteral("请选择想删除的提醒！"), Dialogs::Icon::Information);
     } else {
-        delete List1->takeItem(i);
+        delete reminderList->takeItem(i);
         ListChanged = 1;
     }
-    if (List1->count() < kMostEntries)
-        Command4->setEnabled(true);
+    if (reminderList->count() < kMostEntries)
+        addButton->setEnabled(true);
     // The entry that moved up into the gap, or the new last one.
-    if (List1->count() > i)
-        List1->setCurrentRow(i);
-    else if (List1->count() > 0)
-        List1->setCurrentRow(i - 1);
-    Command3_Click();
+    if (reminderList->count() > i)
+        reminderList->setCurrentRow(i);
+    else if (reminderList->count() > 0)
+        reminderList->setCurrentRow(i - 1);
+    SaveReminders();
 }
 
-void SpecialDatesWindow::Command7_Click()
+void SpecialDatesWindow::Leave()
 {
     if (ListChanged == 1) {
         const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),
@@ -137,11 +137,11 @@ void SpecialDatesWindow::Command7_Click()
         if (answer == Dialogs::Answer::Cancel)
             return;
         if (answer == Dialogs::Answer::Yes) {
-            Command3_Click();
+            SaveReminders();
             // Reminders the learner asked to keep and that could not be
             // written are not thrown away: the window stays open. An empty
             // list loses nothing.
-            if (ListChanged == 1 && List1->count() > 0)
+            if (ListChanged == 1 && reminderList->count() > 0)
                 return;
         }
     }

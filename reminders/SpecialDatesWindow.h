@@ -18,27 +18,27 @@ class SpecialDatesWindow : public SecondaryWindow {
 public:
     SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
 
-    // Controls, under their design names.
-    QListWidget* List1;
-    QLabel* Label1;
-    QDateEdit* DTPicker1;
-    QLabel* Label2;
-    QLineEdit* Text1;
-    QPushButton* Command3;
-    QPushButton* Command4;
-    QPushButton* Command5;
-    QPushButton* Command7;
+    // Controls.
+    QListWidget* reminderList;
+    QLabel* dateCaption;
+    QDateEdit* datePicker;
+    QLabel* textCaption;
+    QLineEdit* reminderEdit;
+    QPushButton* saveButton;
+    QPushButton* addButton;
+    QPushButton* deleteButton;
+    QPushButton* exitButton;
 
     // 1 after an add or a delete whose save was refused, 0 once saved.
     int ListChanged = 0;
 
-    void Command3_Click(); // save
-    void Command4_Click(); // add
-    void Command5_Click(); // delete
-    void Command7_Click(); // leave
+    void SaveReminders(); // save
+    void AddReminder(); // add
+    void DeleteReminder(); // delete
+    void Leave(); // leave
 
 private:
-    void Form_Load(const QDate& today);
+    void Load(const QDate& today);
 
     Dialogs& m_dialogs;
     const QString m_path;

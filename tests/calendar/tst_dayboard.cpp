@@ -21,8 +21,8 @@ class TestDayboard : public QObject {
     };
     static Shown shown(const DayboardWindow& w)
     {
-        return {w.Label3->text(), w.Label4->text(), w.Label5->text(), w.Label6->text(),
-                w.Label3->palette().color(QPalette::WindowText)};
+        return {w.dayLabel->text(), w.yearLabel->text(), w.monthLabel->text(), w.weekdayLabel->text(),
+                w.dayLabel->palette().color(QPalette::WindowText)};
     }
     static void compareShown(const DayboardWindow& w, const QDate& d)
     {
@@ -33,7 +33,7 @@ class TestDayboard : public QObject {
         QCOMPARE(s.weekday, WeekdayText(d));
         QCOMPARE(s.colour, WeekdayColour(d));
     }
-    static QTableView* days(DayboardWindow& w) { return w.MonthView1->findChild<QTableView*>(); }
+    static QTableView* days(DayboardWindow& w) { return w.monthView->findChild<QTableView*>(); }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
@@ -89,22 +89,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QString("Vorel日历"));
         QCOMPARE(w.size(), QSize(272, 317));
-        QCOMPARE(w.MonthView1->selectedDate(), QDate(2026, 12, 12));
-        QCOMPARE(w.MonthView1->firstDayOfWeek(), Qt::Monday);
-        QCOMPARE(w.Label3->text(), QString("12"));
-        QCOMPARE(w.Label4->text(), QString("2026年"));
-        QCOMPARE(w.Label5->text(), QString("12月"));
-        QCOMPARE(w.Label6->text(), QString("星期六"));
-        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-        QCOMPARE(w.Label7->text(), QString("09:30:00"));
-        QCOMPARE(w.Label7->palette().color(QPalette::WindowText), QColor(128, 255, 128));
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 1000);
+        QCOMPARE(w.monthView->selectedDate(), QDate(2026, 12, 12));
+        QCOMPARE(w.monthView->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(w.dayLabel->text(), QString("12"));
+        QCOMPARE(w.yearLabel->text(), QString("2026年"));
+        QCOMPARE(w.monthLabel->text(), QString("12月"));
+        QCOMPARE(w.weekdayLabel->text(), QString("星期六"));
+        QCOMPARE(w.dayLabel->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(w.clockLabel->text(), QString("09:30:00"));
+        QCOMPARE(w.clockLabel->palette().color(QPalette::WindowText), QColor(128, 255, 128));
+        QVERIFY(w.clockTimer->isActive());
+        QCOMPARE(w.clockTimer->interval(), 1000);
         // The sixth week stands whole above the clock.
         QTableView* view = days(w);
         const QRect sixthWeek = view->visualRect(view->model()->index(6, 0));
-        QVERIFY(sixthWeek.height() >= w.MonthView1->fontMetrics().height());
-        QVERIFY(view->viewport()->mapTo(&w, sixthWeek.bottomLeft()).y() < w.Label7->y());
+        QVERIFY(sixthWeek.height() >= w.monthView->fontMetrics().height());
+        QVERIFY(view->viewport()->mapTo(&w, sixthWeek.bottomLeft()).y() < w.clockLabel->y());
     }
 
     // A click shows the clicked day at once.
@@ -120,7 +120,7 @@ private slots:
         for (auto [row, column] : {std::pair{2, 0}, std::pair{5, 6}}) {
             const QRect cell = view->visualRect(view->model()->index(row, column));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-            chosen << w.MonthView1->selectedDate();
+            chosen << w.monthView->selectedDate();
             compareShown(w, chosen.last());
         }
         QVERIFY(chosen[0] != chosen[1]);
@@ -136,11 +136,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTableView* view = days(w);
         QTest::keyPress(view, Qt::Key_Right);
-        QCOMPARE(w.MonthView1->selectedDate(), QDate(2026, 12, 13));
-        QCOMPARE(w.Label6->text(), QString("星期六")); // not yet
+        QCOMPARE(w.monthView->selectedDate(), QDate(2026, 12, 13));
+        QCOMPARE(w.weekdayLabel->text(), QString("星期六")); // not yet
         QTest::keyRelease(view, Qt::Key_Right);
         compareShown(w, QDate(2026, 12, 13));
-        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(w.dayLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QTest::keyClick(view, Qt::Key_Down); // into next year
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
@@ -153,9 +153,9 @@ private slots:
         FixedClock clock;
         DayboardWindow w(clock);
         clock.at = QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Label7->text(), QString("23:59:59"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(w.clockLabel->text(), QString("23:59:59"), 2500);
         clock.at = QDateTime(QDate(2026, 12, 13), QTime(0, 0, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Label7->text(), QString("00:00:01"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(w.clockLabel->text(), QString("00:00:01"), 2500);
         compareShown(w, QDate(2026, 12, 12));
     }
 
@@ -165,14 +165,14 @@ private slots:
         FixedClock clock;
         QList<QUrl> opened;
         DayboardWindow w(clock, [&](const QUrl& url) { opened << url; });
-        QVERIFY(w.Label1->y() >= w.height() && w.Label2->y() >= w.height()); // out of sight
-        QTest::mouseClick(w.Label1, Qt::LeftButton);
-        QTest::mouseClick(w.Label2, Qt::LeftButton);
+        QVERIFY(w.webAddressLabel->y() >= w.height() && w.mailAddressLabel->y() >= w.height()); // out of sight
+        QTest::mouseClick(w.webAddressLabel, Qt::LeftButton);
+        QTest::mouseClick(w.mailAddressLabel, Qt::LeftButton);
         QCOMPARE(opened.size(), 2);
         QVERIFY(opened[0].toString().endsWith('/'));
         QCOMPARE(opened[0].scheme(), QString("https"));
         QCOMPARE(opened[1].scheme(), QString("mailto"));
-        QVERIFY(w.Label2->text().endsWith(opened[1].path()));
+        QVERIFY(w.mailAddressLabel->text().endsWith(opened[1].path()));
     }
 };
 

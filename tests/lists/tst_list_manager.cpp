@@ -68,14 +68,14 @@ struct ManagerRig {
     QString selectedText() const
     {
         const int i = form->selectedIndex();
-        return i < 0 ? QString() : form->List1->item(i)->text();
+        return i < 0 ? QString() : form->entryList->item(i)->text();
     }
     // The commands' enabled states, 打开 新建 保存 增加 删除 另存 退出.
     QString enabled() const
     {
         QString out;
-        for (QPushButton* b : {form->Command1, form->Command2, form->Command3, form->Command4, form->Command5,
-                               form->Command6, form->Command7})
+        for (QPushButton* b : {form->openButton, form->newButton, form->saveButton, form->addButton, form->deleteButton,
+                               form->saveAsButton, form->exitButton})
             out += b->isEnabled() ? 'T' : 'F';
         return out;
     }
@@ -103,12 +103,12 @@ private slots:
         QVERIFY(!rig.main.isEnabled());
         QVERIFY(f.isEnabled());
         QCOMPARE(rig.enabled(), QString("TTFFFFT"));
-        QCOMPARE(f.List1->count(), 0);
-        QCOMPARE(QApplication::focusWidget(), f.List1);
-        QCOMPARE(f.StatusBar1->findChild<QLabel*>("one"), f.panelOne);
-        QCOMPARE(f.StatusBar1->findChild<QLabel*>("two"), f.panelTwo);
+        QCOMPARE(f.entryList->count(), 0);
+        QCOMPARE(QApplication::focusWidget(), f.entryList);
+        QCOMPARE(f.pathBar->findChild<QLabel*>("one"), f.panelOne);
+        QCOMPARE(f.pathBar->findChild<QLabel*>("two"), f.panelTwo);
         QCOMPARE(f.panelOne->text(), QString());
-        f.Command7->click();
+        f.exitButton->click();
         QVERIFY(!f.isVisible());
         QVERIFY(rig.main.isEnabled());
         QCOMPARE(rig.dialogs.messages.size(), 0);
@@ -125,11 +125,11 @@ private slots:
             const char* caption;
             QRect place;
         } table[] = {
-            {f.Command1, "打开", {8, 8, 49, 17}},   {f.Command2, "新建", {83, 8, 49, 17}},
-            {f.Command3, "保存", {157, 8, 49, 17}}, {f.Command6, "另存", {232, 8, 49, 17}},
-            {f.List1, "", {8, 40, 273, 208}},       {f.Command4, "增加", {8, 256, 49, 17}},
-            {f.Command5, "删除", {120, 256, 49, 17}}, {f.Command7, "退出", {232, 256, 49, 17}},
-            {f.StatusBar1, "", {0, 277, 288, 18}},
+            {f.openButton, "打开", {8, 8, 49, 17}},   {f.newButton, "新建", {83, 8, 49, 17}},
+            {f.saveButton, "保存", {157, 8, 49, 17}}, {f.saveAsButton, "另存", {232, 8, 49, 17}},
+            {f.entryList, "", {8, 40, 273, 208}},       {f.addButton, "增加", {8, 256, 49, 17}},
+            {f.deleteButton, "删除", {120, 256, 49, 17}}, {f.exitButton, "退出", {232, 256, 49, 17}},
+            {f.pathBar, "", {0, 277, 288, 18}},
         };
         for (const auto& row : table) {
             QCOMPARE(row.control->geometry(), row.place);
@@ -146,12 +146,12 @@ private slots:
         ListManager& f = *rig.form;
         QWindow* window = f.windowHandle();
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.Command1);
+        QCOMPARE(QApplication::focusWidget(), f.openButton);
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.Command2);
+        QCOMPARE(QApplication::focusWidget(), f.newButton);
         QTest::keyClick(window, Qt::Key_Space); // 新建
         QCOMPARE(f.ListPath, QString("未命名.lst"));
-        QWidget* const order[] = {f.Command3, f.Command4, f.Command5, f.Command6, f.Command7, f.List1, f.Command1};
+        QWidget* const order[] = {f.saveButton, f.addButton, f.deleteButton, f.saveAsButton, f.exitButton, f.entryList, f.openButton};
         for (QWidget* next : order) {
             QTest::keyClick(window, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -159,13 +159,13 @@ private slots:
         // Back to 增加, and space adds.
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.Command4);
+        QCOMPARE(QApplication::focusWidget(), f.addButton);
         rig.dialogs.openAnswers << "D:\\课文\\1.mp3";
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(f.entries(), QStringList{"D:\\课文\\1.mp3"});
         QTest::keyClick(window, Qt::Key_Tab);
         QTest::keyClick(window, Qt::Key_Space); // 删除
-        QCOMPARE(f.List1->count(), 0);
+        QCOMPARE(f.entryList->count(), 0);
         QTest::keyClick(window, Qt::Key_Tab);
         QTest::keyClick(window, Qt::Key_Tab);
         rig.dialogs.answers << Answer::No;
@@ -186,21 +186,21 @@ private slots:
         QCOMPARE(rig.enabled(), QString("TTTTTTT"));
         QCOMPARE(f.panelOne->text(), QString("未命名.lst"));
         rig.add(ManagerRig::recordings(11));
-        QVERIFY(f.Command4->isEnabled());
+        QVERIFY(f.addButton->isEnabled());
         QCOMPARE(f.ListChanged, 1);
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.wav;*.mp3;*.ra;*.rm;*.ram)|*.wav;*.mp3;*.ra;*.rm;*.ram"));
         QCOMPARE(rig.dialogs.openedIn.first(), QString());
         QCOMPARE(rig.dialogs.openedIn.last(), QString("D:\\课文\\"));
         rig.add({"E:\\听力\\12.mp3"});
-        QVERIFY(!f.Command4->isEnabled());
+        QVERIFY(!f.addButton->isEnabled());
         QCOMPARE(rig.selectedText(), QString("E:\\听力\\12.mp3"));
         QCOMPARE(GbLineFile::readGbLines(f.PathIniFile).lines, QStringList{"E:\\听力\\"});
-        f.List1->setCurrentRow(3);
+        f.entryList->setCurrentRow(3);
         f.DeleteEntry();
-        QVERIFY(f.Command4->isEnabled());
-        f.List1->setCurrentRow(0);
+        QVERIFY(f.addButton->isEnabled());
+        f.entryList->setCurrentRow(0);
         f.AddEntry(); // cancelled
-        QCOMPARE(f.List1->count(), 11);
+        QCOMPARE(f.entryList->count(), 11);
         QCOMPARE(f.selectedIndex(), 10);
     }
 
@@ -219,10 +219,10 @@ private slots:
         QCOMPARE(f.panelOne->text(), file);
         QCOMPARE(rig.enabled(), QString("TTTFTTT"));
         f.DeleteEntry();
-        QCOMPARE(f.List1->count(), 12);
-        QVERIFY(!f.Command4->isEnabled());
+        QCOMPARE(f.entryList->count(), 12);
+        QVERIFY(!f.addButton->isEnabled());
         f.DeleteEntry();
-        QVERIFY(f.Command4->isEnabled());
+        QVERIFY(f.addButton->isEnabled());
         QCOMPARE(f.ListChanged, 1);
     }
 
@@ -265,9 +265,9 @@ private slots:
         ManagerRig rig;
         ListManager& f = *rig.form;
         rig.open(rig.list("list.lst", ManagerRig::recordings(count)));
-        f.List1->setCurrentRow(selected);
+        f.entryList->setCurrentRow(selected);
         if (selected < 0)
-            f.List1->clearSelection();
+            f.entryList->clearSelection();
         QCOMPARE(f.selectedIndex(), selected);
         f.DeleteEntry();
         QCOMPARE(rig.selectedText(), selectedAfter);
@@ -276,10 +276,10 @@ private slots:
             QCOMPARE(rig.texts(), QStringList{"请选择想删除的语音文件！"});
             QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Information);
             QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
-            QCOMPARE(f.List1->count(), count);
+            QCOMPARE(f.entryList->count(), count);
             QCOMPARE(f.selectedIndex(), -1);
         } else {
-            QCOMPARE(f.List1->count(), count - 1);
+            QCOMPARE(f.entryList->count(), count - 1);
         }
     }
 
@@ -296,7 +296,7 @@ private slots:
                  QStringEncoder("GB18030").encode(QString("D:\\课文\\1.mp3\r\nD:\\课文\\2.mp3\r\n")));
         QCOMPARE(f.ListChanged, 0);
         // Saving over it again replaces the whole content.
-        f.List1->setCurrentRow(0);
+        f.entryList->setCurrentRow(0);
         f.DeleteEntry();
         f.SaveList();
         QCOMPARE(GbLineFile::readGbLines(rig.path("未命名.lst")).lines, QStringList{"D:\\课文\\2.mp3"});
@@ -424,12 +424,12 @@ private slots:
         rig.dialogs.answers << Answer(answer);
         if (command == "new") {
             f.NewList();
-            QCOMPARE(f.List1->count() == 0 && !before.isEmpty(), goesOn);
+            QCOMPARE(f.entryList->count() == 0 && !before.isEmpty(), goesOn);
         } else if (command == "open") {
             f.OpenList(); // its dialog, if shown, is cancelled
             QCOMPARE(rig.dialogs.openedIn.size() > dialogs, goesOn);
         } else {
-            command == "exit" ? f.Command7->click() : void(f.close());
+            command == "exit" ? f.exitButton->click() : void(f.close());
             QCOMPARE(!f.isVisible(), goesOn);
             QCOMPARE(rig.main.isEnabled(), goesOn);
         }
@@ -453,7 +453,7 @@ private slots:
         rig.add({"D:\\a.mp3"});
         rig.dialogs.answers << Answer::No << Answer::No;
         f.NewList();
-        f.Command7->click();
+        f.exitButton->click();
         QCOMPARE(rig.texts(), (QStringList{"文件已改变,是否保存?", "文件已改变,是否保存?"}));
         QVERIFY(!f.isVisible());
 

@@ -58,18 +58,18 @@ private slots:
         Engine& e = w.engine();
         QCOMPARE(slotsUpTo(e, 4), (QStringList{media("one.wav"), media("two.wav"), media("three.wav"), "end"}));
         QCOMPARE(e.PlayListNext, 2);
-        QCOMPARE(w.Label2->text(), media("one.wav"));
+        QCOMPARE(w.fileLabel->text(), media("one.wav"));
         QCOMPARE(e.PlayerKind, 1);
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
-        QVERIFY(w.Command4->isEnabled() && w.Command14->isEnabled());
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QVERIFY(w.toEndButton->isEnabled() && w.toEndKey->isEnabled());
         QCOMPARE(GbLineFile::readGbLines(w.PathIniFile).lines, QStringList{media("lists") + "/"});
 
-        QTRY_COMPARE(w.Label2->text(), media("three.wav"));
+        QTRY_COMPARE(w.fileLabel->text(), media("three.wav"));
         QCOMPARE(e.PlayListNext, 4);
-        QTRY_COMPARE(w.MMControl1->Position(), qint64(300));
+        QTRY_COMPARE(w.waveDevice->Position(), qint64(300));
         QTest::qWait(300); // the wave side rests at the end of the last entry
-        QCOMPARE(w.Label2->text(), media("three.wav"));
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(w.fileLabel->text(), media("three.wav"));
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
         QCOMPARE(rig.dialogs.messages.size(), 0);
     }
 
@@ -93,14 +93,14 @@ private slots:
         rig.dialogs.openAnswers << list("kinds.lst", {media(entries[0]), media(entries[1])});
         w.a9->trigger();
         QCOMPARE(w.engine().PlayerKind, kind);
-        QTRY_COMPARE(w.Label2->text(), media(entries[1]));
+        QTRY_COMPARE(w.fileLabel->text(), media(entries[1]));
         QCOMPARE(w.engine().PlayerKind, kind);
         if (kind == 1) {
-            QCOMPARE(w.MMControl1->FileName(), media(entries[1]));
-            QTRY_COMPARE(w.MMControl1->Position(), qint64(300));
+            QCOMPARE(w.waveDevice->FileName(), media(entries[1]));
+            QTRY_COMPARE(w.waveDevice->Position(), qint64(300));
         } else {
-            QCOMPARE(w.RealAudio1->source(), media(entries[1]));
-            QTRY_COMPARE(w.Label1->text(), QString("停止播放")); // the stream player stops after the last entry
+            QCOMPARE(w.streamPlayer->source(), media(entries[1]));
+            QTRY_COMPARE(w.statusLabel->text(), QString("停止播放")); // the stream player stops after the last entry
         }
         QCOMPARE(rig.dialogs.messages.size(), 0);
     }
@@ -125,7 +125,7 @@ private slots:
         Engine& e = w.engine();
         rig.dialogs.openAnswers << list("two.lst", {media("one.mp3"), media("two.mp3")}) << answer;
         w.a9->trigger();
-        QTRY_VERIFY(w.RealAudio1->position() > 0);
+        QTRY_VERIFY(w.streamPlayer->position() > 0);
         const QStringList playList = slotsUpTo(e, 15);
         const QStringList ini = GbLineFile::readGbLines(w.PathIniFile).lines;
         w.a9->trigger();
@@ -140,12 +140,12 @@ private slots:
         QCOMPARE(slotsUpTo(e, 15), playList);
         QCOMPARE(e.PlayListNext, 2);
         QCOMPARE(e.PlayerKind, 2);
-        QCOMPARE(w.Label2->text(), media("one.mp3"));
+        QCOMPARE(w.fileLabel->text(), media("one.mp3"));
         QCOMPARE(GbLineFile::readGbLines(w.PathIniFile).lines, ini);
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
-        QCOMPARE(rig.focus(), w.Command3);
-        const qint64 before = w.RealAudio1->position();
-        QTRY_VERIFY(w.RealAudio1->position() > before);
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.repeatButton);
+        const qint64 before = w.streamPlayer->position();
+        QTRY_VERIFY(w.streamPlayer->position() > before);
     }
 
     // Opening one recording leaves the list: when it ends, nothing further starts.
@@ -159,14 +159,14 @@ private slots:
                                 << list("b.lst", {media("three.wav"), media("one.wav")}) << media("FOUR.WAV");
         w.a9->trigger();
         w.a9->trigger();
-        QCOMPARE(w.Label2->text(), media("three.wav"));
+        QCOMPARE(w.fileLabel->text(), media("three.wav"));
         QCOMPARE(e.PlayListNext, 2);
-        QCOMPARE(w.MMControl1->FileName(), media("three.wav"));
+        QCOMPARE(w.waveDevice->FileName(), media("three.wav"));
         w.a2->trigger();
         QCOMPARE(e.PlayList[1], QString("end"));
         QCOMPARE(e.PlayListNext, 1);
-        QTRY_COMPARE(w.Label1->text(), QString("停止播放"));
-        QCOMPARE(w.Label2->text(), media("FOUR.WAV"));
+        QTRY_COMPARE(w.statusLabel->text(), QString("停止播放"));
+        QCOMPARE(w.fileLabel->text(), media("FOUR.WAV"));
     }
 
     // Behind the list manager, a list moves on and stops at its end; the
@@ -191,14 +191,14 @@ private slots:
         ListManager* manager = w.listManager();
         QVERIFY(manager && manager->isVisible());
         QVERIFY(!w.isEnabled());
-        QTRY_COMPARE(w.Label2->text(), media(second));
+        QTRY_COMPARE(w.fileLabel->text(), media(second));
         QCOMPARE(w.engine().PlayListNext, 3);
         QVERIFY(!w.isEnabled());
         if (w.engine().PlayerKind == 2) {
-            QTRY_COMPARE(w.Label1->text(), QString("停止播放"));
+            QTRY_COMPARE(w.statusLabel->text(), QString("停止播放"));
             QVERIFY(!w.isEnabled());
         }
-        manager->Command7->click();
+        manager->exitButton->click();
         QVERIFY(!manager->isVisible());
         QVERIFY(w.isEnabled());
     }

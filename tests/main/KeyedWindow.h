@@ -25,10 +25,10 @@ struct KeyedWindow {
     {
         // Every button, and the accelerator that stands for it, logs what it ran.
         const QList<QPair<QPushButton*, int>> buttons = {
-            {window.Command1, 1},  {window.Command3, 3},  {window.Command4, 4},  {window.Command6, 6},
-            {window.Command7, 7},  {window.Command8, 8},  {window.Command9, 9},  {window.Command10, 10},
-            {window.Command11, 1}, {window.Command14, 4}, {window.Command16, 6}, {window.Command17, 7},
-            {window.Command18, 8}, {window.Command19, 9}, {window.Command20, 10}};
+            {window.playButton, 1},  {window.repeatButton, 3},  {window.toEndButton, 4},  {window.pauseButton, 6},
+            {window.continueButton, 7},  {window.forwardButton, 8},  {window.backButton, 9},  {window.stopButton, 10},
+            {window.playKey, 1}, {window.toEndKey, 4}, {window.pauseKey, 6}, {window.continueKey, 7},
+            {window.forwardKey, 8}, {window.backKey, 9}, {window.stopKey, 10}};
         for (const auto& [button, command] : buttons) {
             QObject::connect(button, &QPushButton::pressed, button, [this] {
                 pressed = Clock::now();
@@ -52,7 +52,7 @@ struct KeyedWindow {
 
     qint64 position() const
     {
-        return engine.PlayerKind == 1 ? window.MMControl1->Position() : window.RealAudio1->position();
+        return engine.PlayerKind == 1 ? window.waveDevice->Position() : window.streamPlayer->position();
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -86,8 +86,8 @@ struct KeyedWindow {
         const bool wave = engine.PlayerKind == 1;
         return waitFor([&] {
             if (wave)
-                return window.Label2->text() == lastEntry && window.MMControl1->Position() == window.MMControl1->Length();
-            return window.Label1->text() == QStringLiteral("停止播放");
+                return window.fileLabel->text() == lastEntry && window.waveDevice->Position() == window.waveDevice->Length();
+            return window.statusLabel->text() == QStringLiteral("停止播放");
         }, limitMs);
     }
 

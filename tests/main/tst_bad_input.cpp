@@ -313,9 +313,9 @@ private slots:
         if (reason == "plays") {
             // What is there plays as a shorter recording.
             QCOMPARE(p.texts(), QStringList());
-            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
             // The mp3's length is the container's guess until the file has been indexed.
-            auto length = [&] { return w.engine().PlayerKind == 1 ? w.MMControl1->Length() : w.RealAudio1->length(); };
+            auto length = [&] { return w.engine().PlayerKind == 1 ? w.waveDevice->Length() : w.streamPlayer->length(); };
             QTRY_VERIFY2(length() > 500 && length() < 800, qPrintable(QString::number(length())));
             return;
         }
@@ -325,8 +325,8 @@ private slots:
         QCOMPARE(told.icon, Dialogs::Icon::Error);
         QVERIFY2(told.text.startsWith("无法播放文件 " + path + "\n"), qPrintable(told.text));
         QVERIFY2(told.text.contains(reason), qPrintable(told.text));
-        QCOMPARE(w.Label1->text(), QString("停止播放"));
-        QCOMPARE(w.Label2->text(), path);
+        QCOMPARE(w.statusLabel->text(), QString("停止播放"));
+        QCOMPARE(w.fileLabel->text(), path);
     }
 
     // The recording changes under the player: deleted, replaced by another,
@@ -358,7 +358,7 @@ private slots:
         p.dialogs.openAnswers << path;
         w.OpenVoiceFile();
         const bool wave = w.engine().PlayerKind == 1;
-        auto position = [&] { return wave ? w.MMControl1->Position() : w.RealAudio1->position(); };
+        auto position = [&] { return wave ? w.waveDevice->Position() : w.streamPlayer->position(); };
         QTRY_VERIFY(position() > 300);
         if (change == "deleted") {
             QVERIFY(QFile::remove(path));
@@ -377,19 +377,19 @@ private slots:
         QTest::qWait(1500);
         if (reason.isEmpty() || !wave) {
             QCOMPARE(p.texts(), QStringList());
-            QCOMPARE(w.Label1->text(), QString("正在复读..."));
+            QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
             w.Click(1); // and from the start again: this opens the file as it is now
         }
-        QTRY_COMPARE(w.Label1->text(), reason.isEmpty() ? QString("正在播放...") : QString("停止播放"));
+        QTRY_COMPARE(w.statusLabel->text(), reason.isEmpty() ? QString("正在播放...") : QString("停止播放"));
         if (reason.isEmpty()) {
-            QCOMPARE(w.Label7->text(), QString("00:03.0"));
+            QCOMPARE(w.lengthLabel->text(), QString("00:03.0"));
             QCOMPARE(p.texts(), QStringList());
         } else {
             // Said once, naming the file and why.
             QCOMPARE(p.dialogs.messages.size(), 1);
             QVERIFY2(p.texts()[0].startsWith("无法播放文件 " + path + "\n") && p.texts()[0].contains(reason),
                      qPrintable(p.texts()[0]));
-            QCOMPARE(w.Label2->text(), path);
+            QCOMPARE(w.fileLabel->text(), path);
         }
     }
 
@@ -446,7 +446,7 @@ private slots:
             p.dialogs.openAnswers << media("good.wav");
             w.OpenVoiceFile();
             QCOMPARE(p.dialogs.openedIn, QStringList{refused ? QString() : lines[0]});
-            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
             // The chosen folder replaces whatever was there, unless the file
             // cannot be replaced. Qt asks access() whether an unreadable file
             // may be replaced, which says yes to root without the override,
@@ -462,16 +462,16 @@ private slots:
                 QCOMPARE(GbLineFile::readGbLines(path).lines, QStringList{m_media.path() + "/"});
             }
         } else if (file == "exam.ini") {
-            QCOMPARE(w.Label10->isVisible(), !refused);
+            QCOMPARE(w.countdownLabel->isVisible(), !refused);
             if (!refused)
-                QCOMPARE(w.Label10->text(), QString("离雅思口语考试还有19天！"));
+                QCOMPARE(w.countdownLabel->text(), QString("离雅思口语考试还有19天！"));
             QCOMPARE(p.texts(), QStringList());
             w.x2->trigger();
             QPointer<ExamDateWindow> exam = shownWindow<ExamDateWindow>();
             QVERIFY(exam);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
-            QCOMPARE(exam->Text2->text(), refused ? QString("雅斯") : QString("雅思口语"));
-            exam->Command2->click();
+            QCOMPARE(exam->examNameEdit->text(), refused ? QString("雅斯") : QString("雅思口语"));
+            exam->exitButton->click();
         } else if (file == "special.ini") {
             QCOMPARE(p.texts(), refused ? QStringList() : QStringList{"生日快乐，记得复习"});
             p.dialogs.messages.clear();
@@ -479,9 +479,9 @@ private slots:
             QPointer<SpecialDatesWindow> special = shownWindow<SpecialDatesWindow>();
             QVERIFY(special);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
-            QCOMPARE(special->List1->count(), refused ? 0 : 2);
-            special->Text1->setText("复习第三课");
-            special->Command4->click();
+            QCOMPARE(special->reminderList->count(), refused ? 0 : 2);
+            special->reminderEdit->setText("复习第三课");
+            special->addButton->click();
             if (refused) {
                 QCOMPARE(p.dialogs.messages.size(), 2);
                 QVERIFY(p.texts()[1].contains("为免覆盖"));
@@ -495,8 +495,8 @@ private slots:
             p.dialogs.openAnswers << path;
             w.a9->trigger();
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法播放列表文件 %1\n%2").arg(path, reason)} : QStringList());
-            QCOMPARE(w.Label2->text(), refused ? QString("语音文件名") : lines[0]);
-            QCOMPARE(w.Label1->text(), refused ? QString("等待播放") : QString("正在播放..."));
+            QCOMPARE(w.fileLabel->text(), refused ? QString("语音文件名") : lines[0]);
+            QCOMPARE(w.statusLabel->text(), refused ? QString("等待播放") : QString("正在播放..."));
             p.dialogs.messages.clear();
             w.b2->trigger();
             ListManager* manager = w.listManager();
@@ -581,14 +581,14 @@ private slots:
         QCOMPARE(opened, QSet<QString>(alsoOpened.begin(), alsoOpened.end()) << "lesson.ram");
         if (reason == "plays") {
             QCOMPARE(p.texts(), QStringList());
-            QCOMPARE(w.Label1->text(), QString("正在播放..."));
+            QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
             return;
         }
         QCOMPARE(p.dialogs.messages.size(), 1);
         QVERIFY2(p.texts()[0].startsWith("无法播放文件 " + ram + "\n") && p.texts()[0].contains(reason),
                  qPrintable(p.texts()[0]));
         QVERIFY(p.texts()[0].size() < 400);
-        QCOMPARE(w.Label1->text(), QString("停止播放"));
+        QCOMPARE(w.statusLabel->text(), QString("停止播放"));
     }
 
     // Below the .ram reader, FFmpeg itself opens a local name with the file

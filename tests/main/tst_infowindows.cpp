@@ -32,17 +32,17 @@ class TestInfoWindows : public QObject {
     }
     static int lamp(MainWindow& w)
     {
-        return w.Picture1->isVisible() ? 1 : w.Picture2->isVisible() ? 2 : w.Picture3->isVisible() ? 3 : 0;
+        return w.blueLamp->isVisible() ? 1 : w.greenLamp->isVisible() ? 2 : w.redLamp->isVisible() ? 3 : 0;
     }
     // A lesson playing in real time, repeating a stretch when asked.
     static void play(WindowRig& rig, const QString& file, bool repeating)
     {
         rig.dialogs.openAnswers << file;
         rig.window->OpenVoiceFile();
-        QTRY_VERIFY(rig.window->MMControl1->Position() > 300);
+        QTRY_VERIFY(rig.window->waveDevice->Position() > 300);
         if (repeating)
             rig.key(Qt::Key_Space);
-        QCOMPARE(rig.window->Label1->text(), QString(repeating ? "正在复读..." : "正在播放..."));
+        QCOMPARE(rig.window->statusLabel->text(), QString(repeating ? "正在复读..." : "正在播放..."));
     }
 
 private slots:
@@ -59,17 +59,17 @@ private slots:
         QVERIFY(help);
         QCOMPARE(help->windowTitle(), QString("帮助"));
         QCOMPARE(help->size(), QSize(448, 293));
-        QCOMPARE(help->Text1->toPlainText(),
+        QCOMPARE(help->purposeText->toPlainText(),
                  QString("    Vorel复读机是一款英语学习软件,能够帮助学习者进行英语复读、听力训练、听写练习, "
                          "使英语学习者通过听写、读背快速突破英语听力 ."));
-        QCOMPARE(help->Text2->toPlainText(),
+        QCOMPARE(help->repeatText->toPlainText(),
                  QString("    该软件使用简单,播放中只需按一下空格键,系统就会反复播放上一次空格键到这一次之间的学习内容,"
                          "再按一下空格键,系统又会继续播放后面的学习内容.学习者几乎不需要任何帮助,就能够快速掌握其使用方法."));
         const QString hotKeys = "    快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>                           复读       <空 格>     打开文件   <Alt_C>                           暂停       <Alt_Z>     继续       <Alt_Z>                           快进       <Alt_D>     后退       <Alt_A>                           退出       <Alt_Q>";
-        QCOMPARE(help->Text3->text(), hotKeys);
+        QCOMPARE(help->hotKeysText->text(), hotKeys);
         // As the box shows it: two columns, each label under the one above.
-        QCOMPARE(help->Text3->columns(), 68);
-        const QStringList shown = fixedPitchLines(hotKeys, help->Text3->columns());
+        QCOMPARE(help->hotKeysText->columns(), 68);
+        const QStringList shown = fixedPitchLines(hotKeys, help->hotKeysText->columns());
         QCOMPARE(shown.size(), 5);
         QCOMPARE(shown[0].trimmed(), QString("快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>"));
         QCOMPARE(shown[1].trimmed(), QString("复读       <空 格>     打开文件   <Alt_C>"));
@@ -79,10 +79,10 @@ private slots:
         for (int i = 1; i < 5; ++i) // 18 half-width cells: "    快捷键:       "
             QVERIFY2(shown[i].startsWith(QString(18, ' ') + shown[i].trimmed().left(2)), qPrintable(shown[i]));
         // The formats, and no software to install first: the player decodes them itself.
-        QCOMPARE(help->Text5->toPlainText(), QString("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."));
-        QCOMPARE(help->Command1->text(), QString("关闭"));
-        QCOMPARE(help->Label3->text(), QString("Email:"));
-        QCOMPARE(help->Label4->text(), QString(AuthorMailAddress));
+        QCOMPARE(help->formatsText->toPlainText(), QString("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."));
+        QCOMPARE(help->closeButton->text(), QString("关闭"));
+        QCOMPARE(help->mailCaption->text(), QString("Email:"));
+        QCOMPARE(help->mailLabel->text(), QString(AuthorMailAddress));
     }
 
     // A word too long for the box breaks inside; one that fits moves down whole.
@@ -103,18 +103,18 @@ private slots:
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QString(" "));
         QCOMPARE(about->size(), QSize(230, 171));
-        QCOMPARE(about->Label1->text(), QString("Vorel复读机"));
-        QVERIFY(about->Label1->font().bold());
-        QCOMPARE(about->Text1->toPlainText(),
+        QCOMPARE(about->titleLabel->text(), QString("Vorel复读机"));
+        QVERIFY(about->titleLabel->font().bold());
+        QCOMPARE(about->purposeText->toPlainText(),
                  QString("    这是一款支持MP3、RA、RM、RAM、WAV等多种语音文件播放的英语学习软件, "
                          "能够帮助学习者进行英语复读、听力训练、听写练习, "
                          "使英语学习者通过听写、读背快速突破英语听力 ."));
-        QVERIFY(!about->Image1->pixmap().isNull());
-        QCOMPARE(about->Label3->text(), QString("Email:"));
-        QCOMPARE(about->Label4->text(), QString(AuthorMailAddress));
-        QCOMPARE(about->Label5->text(), QString("网 址:"));
-        QCOMPARE(about->Label6->text(), QString(AuthorWebAddress));
-        QCOMPARE(about->Command1->text(), QString("关闭"));
+        QVERIFY(!about->iconImage->pixmap().isNull());
+        QCOMPARE(about->mailCaption->text(), QString("Email:"));
+        QCOMPARE(about->mailLabel->text(), QString(AuthorMailAddress));
+        QCOMPARE(about->webCaption->text(), QString("网 址:"));
+        QCOMPARE(about->webLabel->text(), QString(AuthorWebAddress));
+        QCOMPARE(about->closeButton->text(), QString("关闭"));
     }
 
     // While a window of the menus is open (these two, and the list manager
@@ -149,22 +149,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         QVERIFY(!w.isEnabled());
         rig.key(Qt::Key_Space); // reaches nothing
-        QCOMPARE(w.Label1->text(), QString(repeating ? "正在复读..." : "正在播放..."));
-        const qint64 before = w.MMControl1->Position();
-        QTRY_VERIFY(w.MMControl1->Position() != before); // still playing behind it
+        QCOMPARE(w.statusLabel->text(), QString(repeating ? "正在复读..." : "正在播放..."));
+        const qint64 before = w.waveDevice->Position();
+        QTRY_VERIFY(w.waveDevice->Position() != before); // still playing behind it
         w.showLamp(0);
         if (closedBy == "close box")
             window->close();
         else if (closedBy == "Esc")
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         else
-            (entry == "d1" ? static_cast<HelpWindow*>(window)->Command1 : static_cast<AboutWindow*>(window)->Command1)->click();
+            (entry == "d1" ? static_cast<HelpWindow*>(window)->closeButton : static_cast<AboutWindow*>(window)->closeButton)->click();
         QVERIFY(w.isEnabled());
-        QTRY_COMPARE(rig.focus(), w.Command3);
+        QTRY_COMPARE(rig.focus(), w.repeatButton);
         QCOMPARE(lamp(w), repeating ? 3 : 2);
         QTRY_VERIFY(!openWindow<SecondaryWindow>());
         rig.key(Qt::Key_Space); // space toggles the repeat again
-        QCOMPARE(w.Label1->text(), QString(repeating ? "正在播放..." : "正在复读..."));
+        QCOMPARE(w.statusLabel->text(), QString(repeating ? "正在播放..." : "正在复读..."));
     }
 
     // Each entry starts its program from the program folder, bare, without arguments.
@@ -207,10 +207,10 @@ private slots:
         QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
         QVERIFY2(rig.dialogs.messages[0].text.contains(dayboard), qPrintable(rig.dialogs.messages[0].text));
         QVERIFY(w.isEnabled());
-        const qint64 before = w.MMControl1->Position();
-        QTRY_VERIFY(w.MMControl1->Position() > before);
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
-        QCOMPARE(rig.focus(), w.Command3);
+        const qint64 before = w.waveDevice->Position();
+        QTRY_VERIFY(w.waveDevice->Position() > before);
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.repeatButton);
     }
 
     // The real launcher tells a missing program from one that cannot run.

@@ -48,10 +48,10 @@ class TestMainWindow : public QObject {
     }
     static int lamp(MainWindow& w)
     {
-        const int shown = int(w.Picture1->isVisible()) + int(w.Picture2->isVisible()) + int(w.Picture3->isVisible());
+        const int shown = int(w.blueLamp->isVisible()) + int(w.greenLamp->isVisible()) + int(w.redLamp->isVisible());
         if (shown != 1)
             return -shown;
-        return w.Picture1->isVisible() ? 1 : w.Picture2->isVisible() ? 2 : 3;
+        return w.blueLamp->isVisible() ? 1 : w.greenLamp->isVisible() ? 2 : 3;
     }
     static QStringList visibleEntries(QMenu* menu)
     {
@@ -75,16 +75,16 @@ private slots:
         MainWindow& w = *rig.window;
         QCOMPARE(w.windowTitle(), QString("Vorel复读机 1.6"));
         QCOMPARE(enabledButtons(w), QString("FTFFTFFFFF"));
-        for (QPushButton* key : {w.Command11, w.Command14, w.Command16, w.Command17, w.Command18, w.Command19, w.Command20})
+        for (QPushButton* key : {w.playKey, w.toEndKey, w.pauseKey, w.continueKey, w.forwardKey, w.backKey, w.stopKey})
             QVERIFY(!key->isEnabled());
-        QVERIFY(w.Command12->isEnabled() && w.Command15->isEnabled());
+        QVERIFY(w.exitKey->isEnabled() && w.openKey->isEnabled());
         QCOMPARE(lamp(w), 1);
-        QCOMPARE(w.Label2->text(), QString("语音文件名"));
-        QCOMPARE(w.Label1->text(), QString("等待播放"));
-        QCOMPARE(w.Label6->text(), QString("00:00.0"));
-        QCOMPARE(w.Label7->text(), QString("00:00.0"));
-        QVERIFY(!w.Label10->isVisible());
-        QCOMPARE(rig.focus(), w.Command5);
+        QCOMPARE(w.fileLabel->text(), QString("语音文件名"));
+        QCOMPARE(w.statusLabel->text(), QString("等待播放"));
+        QCOMPARE(w.positionLabel->text(), QString("00:00.0"));
+        QCOMPARE(w.lengthLabel->text(), QString("00:00.0"));
+        QVERIFY(!w.countdownLabel->isVisible());
+        QCOMPARE(rig.focus(), w.openButton);
         QCOMPARE(w.engine().PlayerKind, 1);
         QCOMPARE(w.engine().PlayList[1], QString("end"));
         // Fixed size, no maximize button.
@@ -112,8 +112,8 @@ private slots:
         MainWindow& w = *rig.window;
         w.setObjectName("MainWindow");
         w.centralWidget()->setObjectName("client");
-        const std::pair<QWidget*, const char*> named[] = {{w.Label5, "Label5"}, {w.Label6, "Label6"}, {w.Label3, "Label3"},
-                                                          {w.Label7, "Label7"}, {w.Slider1, "Slider1"}};
+        const std::pair<QWidget*, const char*> named[] = {{w.displayPanel, "displayPanel"}, {w.positionLabel, "positionLabel"}, {w.timeSeparator, "timeSeparator"},
+                                                          {w.lengthLabel, "lengthLabel"}, {w.positionSlider, "positionSlider"}};
         for (auto [widget, name] : named)
             widget->setObjectName(name);
         w.setSliderValue(500);
@@ -122,12 +122,12 @@ private slots:
         w.setPositionText("00:12.3");
         w.setSliderValue(501); // less than a pixel
         QTest::qWait(100);
-        QCOMPARE(paints.seen, QStringList{"Label6"});
+        QCOMPARE(paints.seen, QStringList{"positionLabel"});
         paints.seen.clear();
         w.setSliderValue(600);
         QTest::qWait(100);
-        QVERIFY2(paints.seen.contains("Slider1"), qPrintable(paints.seen.join(' ')));
-        QVERIFY2(!paints.seen.contains("Label5") && !paints.seen.contains("Label6"), qPrintable(paints.seen.join(' ')));
+        QVERIFY2(paints.seen.contains("positionSlider"), qPrintable(paints.seen.join(' ')));
+        QVERIFY2(!paints.seen.contains("displayPanel") && !paints.seen.contains("positionLabel"), qPrintable(paints.seen.join(' ')));
     }
 
     // Right after start-up only open and exit respond; space presses open.
@@ -138,11 +138,11 @@ private slots:
             rig.alt(letter);
         QCOMPARE(rig.engine().RepeatState, 0);
         QCOMPARE(rig.dialogs.openedIn.size(), 0);
-        QCOMPARE(rig.window->Label1->text(), QString("等待播放"));
+        QCOMPARE(rig.window->statusLabel->text(), QString("等待播放"));
         rig.key(Qt::Key_Space);
         QTRY_COMPARE(rig.dialogs.openedIn.size(), 1);
         // Cancelled: only the focus is restored.
-        QCOMPARE(rig.focus(), rig.window->Command5);
+        QCOMPARE(rig.focus(), rig.window->openButton);
         rig.alt(Qt::Key_C);
         QTRY_COMPARE(rig.dialogs.openedIn.size(), 2);
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.mp3;*.rm;*.ram;*.ra;*.wav)|*.mp3;*.rm;*.ram;*.ra;*.wav"));
@@ -159,15 +159,15 @@ private slots:
         w.OpenVoiceFile();
         QCOMPARE(rig.dialogs.openedIn.last(), QString()); // no path.ini yet: the dialog's own folder
         QCOMPARE(w.engine().PlayerKind, 1);
-        QCOMPARE(w.Label2->text(), media("unit1.wav"));
+        QCOMPARE(w.fileLabel->text(), media("unit1.wav"));
         const auto ini = GbLineFile::readGbLines(w.PathIniFile);
         QCOMPARE(ini.lines, QStringList{m_media.path() + "/"});
-        QTRY_COMPARE(w.MMControl1->Position(), qint64(3000));
+        QTRY_COMPARE(w.waveDevice->Position(), qint64(3000));
         w.OpenVoiceFile();
         QCOMPARE(rig.dialogs.openedIn.last(), m_media.path() + "/");
         QCOMPARE(w.engine().PlayerKind, 2);
-        QCOMPARE(w.MMControl1->Position(), qint64(-1)); // the wave device was closed
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(w.waveDevice->Position(), qint64(-1)); // the wave device was closed
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
     }
 
     // Focus, lamp and status after each operation, driven by keys as a learner would.
@@ -177,36 +177,36 @@ private slots:
         MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << media("unit1.wav");
         rig.key(Qt::Key_Space); // open
-        QTRY_COMPARE(w.Label1->text(), QString("正在播放..."));
-        QCOMPARE(rig.focus(), w.Command3);
+        QTRY_COMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.repeatButton);
         QCOMPARE(lamp(w), 2);
-        QCOMPARE(w.Label7->text(), QString("00:03.0"));
-        QTRY_VERIFY(w.MMControl1->Position() > 300);
+        QCOMPARE(w.lengthLabel->text(), QString("00:03.0"));
+        QTRY_VERIFY(w.waveDevice->Position() > 300);
         rig.key(Qt::Key_Space); // repeat
-        QCOMPARE(w.Label1->text(), QString("正在复读..."));
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
         QCOMPARE(lamp(w), 3);
         QCOMPARE(enabledButtons(w), QString("TTTFFTFFFT"));
-        QVERIFY(!w.Command14->isEnabled());
+        QVERIFY(!w.toEndKey->isEnabled());
         rig.alt(Qt::Key_Z); // pause
-        QCOMPARE(w.Label1->text(), QString("暂停..."));
-        QCOMPARE(rig.focus(), w.Command7);
+        QCOMPARE(w.statusLabel->text(), QString("暂停..."));
+        QCOMPARE(rig.focus(), w.continueButton);
         QCOMPARE(enabledButtons(w), QString("FTFFFFTFFT"));
         // The menu's open entry while paused, cancelled: the focus stays on continue.
         w.a2->trigger();
-        QCOMPARE(rig.focus(), w.Command7);
+        QCOMPARE(rig.focus(), w.continueButton);
         rig.alt(Qt::Key_Z); // continue, still repeating
-        QCOMPARE(w.Label1->text(), QString("正在复读..."));
-        QCOMPARE(rig.focus(), w.Command3);
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
+        QCOMPARE(rig.focus(), w.repeatButton);
         rig.key(Qt::Key_Space); // leave repeat
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
         QCOMPARE(lamp(w), 2);
         rig.alt(Qt::Key_X); // stop
-        QCOMPARE(w.Label1->text(), QString("停止播放"));
-        QCOMPARE(rig.focus(), w.Command1);
+        QCOMPARE(w.statusLabel->text(), QString("停止播放"));
+        QCOMPARE(rig.focus(), w.playButton);
         QCOMPARE(lamp(w), 1);
         rig.key(Qt::Key_Space); // play again
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
-        QCOMPARE(rig.focus(), w.Command3);
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QCOMPARE(rig.focus(), w.repeatButton);
     }
 
     // Activation restores focus and lamp from the buttons and RepeatState.
@@ -217,18 +217,18 @@ private slots:
         rig.dialogs.openAnswers << media("unit1.wav");
         w.OpenVoiceFile();
         w.engine().StartPlay();
-        w.MMControl1->setFrom(0);
+        w.waveDevice->setFrom(0);
         w.engine().ToggleRepeat();
         QWidget other;
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        w.Command10->setFocus(); // somewhere else meanwhile
+        w.stopButton->setFocus(); // somewhere else meanwhile
         w.showLamp(1);
         other.close();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
-        QTRY_COMPARE(rig.focus(), w.Command3);
+        QTRY_COMPARE(rig.focus(), w.repeatButton);
         QCOMPARE(lamp(w), 3);
     }
 
@@ -264,9 +264,9 @@ private slots:
         QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
         QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
         QVERIFY(rig.dialogs.messages[0].text.contains("broken.mp3"));
-        QCOMPARE(w.Label1->text(), QString("停止播放"));
+        QCOMPARE(w.statusLabel->text(), QString("停止播放"));
         QCOMPARE(lamp(w), 1);
-        QCOMPARE(rig.focus(), w.Command1);
+        QCOMPARE(rig.focus(), w.playButton);
     }
 
     // Without a sound server the learner is told once, and the player goes on silently.
@@ -279,11 +279,11 @@ private slots:
         w.OpenVoiceFile();
         QTRY_COMPARE(rig.dialogs.messages.size(), 1);
         QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
-        QTRY_VERIFY(w.MMControl1->Position() > 200);
+        QTRY_VERIFY(w.waveDevice->Position() > 200);
         w.OpenVoiceFile(); // the other player: still only one message
-        QTRY_VERIFY(w.RealAudio1->position() > 200);
+        QTRY_VERIFY(w.streamPlayer->position() > 200);
         QCOMPARE(rig.dialogs.messages.size(), 1);
-        QCOMPARE(w.Label1->text(), QString("正在播放..."));
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
     }
 
     // Qt's own texts read Chinese too.

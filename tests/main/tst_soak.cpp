@@ -62,7 +62,7 @@ class TestSoak : public QObject {
         int seamPresses = 0;
         while (Clock::now() < end) {
             const qint64 at = position();
-            if (engine.RepeatState == 1 && (at > (kLengthS - 4) * 1000 || at < 0 || w.Command1->hasFocus())) {
+            if (engine.RepeatState == 1 && (at > (kLengthS - 4) * 1000 || at < 0 || w.playButton->hasFocus())) {
                 press(Qt::Key_S, Qt::AltModifier); // near the end, or stopped: play again from the start
                 QTest::qWait(uniform(100, 400));
                 continue;

@@ -32,17 +32,17 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(w.windowTitle(), QString("练习薄"));
-            QCOMPARE(w.Text1->toPlainText(), QString());
-            QTest::keyClicks(w.Text1, "Unit 1 ");
-            w.Text1->insertPlainText("听写"); // as an input method hands it over
-            QTest::keyClick(w.Text1, Qt::Key_Return);
-            w.Text1->insertPlainText("淺"); // its second byte is a backslash
-            QTest::keyClicks(w.Text1, " second line");
+            QCOMPARE(w.page->toPlainText(), QString());
+            QTest::keyClicks(w.page, "Unit 1 ");
+            w.page->insertPlainText("听写"); // as an input method hands it over
+            QTest::keyClick(w.page, Qt::Key_Return);
+            w.page->insertPlainText("淺"); // its second byte is a backslash
+            QTest::keyClicks(w.page, " second line");
             QVERIFY(w.close());
         }
         QCOMPARE(fileBytes(file), QStringEncoder("GB18030").encode(QString("Unit 1 听写\r\n淺 second line")));
         NoteWindow again(file, dialogs);
-        QCOMPARE(again.Text1->toPlainText(), QString("Unit 1 听写\n淺 second line"));
+        QCOMPARE(again.page->toPlainText(), QString("Unit 1 听写\n淺 second line"));
         QVERIFY(dialogs.messages.isEmpty());
     }
 
@@ -54,11 +54,11 @@ private slots:
         ScriptedDialogs dialogs;
         NoteWindow w(file, dialogs);
         w.show();
-        QTest::keyClicks(w.Text1, "dictation");
+        QTest::keyClicks(w.page, "dictation");
         QCOMPARE(fileBytes(file), QByteArray("<missing>")); // typing has not paused yet
         QTRY_COMPARE_WITH_TIMEOUT(fileBytes(file), QByteArray("dictation"), 3000);
-        QTest::keyClicks(w.Text1, " two");
-        QTest::keyClick(w.Text1, Qt::Key_Return);
+        QTest::keyClicks(w.page, " two");
+        QTest::keyClick(w.page, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(fileBytes(file), QByteArray("dictation two\r\n"), 3000);
     }
 
@@ -74,9 +74,9 @@ private slots:
         NoteWindow w(file, dialogs);
         w.show();
         QVERIFY(QDir(sub).removeRecursively()); // the folder is gone from under it
-        QTest::keyClicks(w.Text1, "first");
+        QTest::keyClicks(w.page, "first");
         QVERIFY(!w.SaveNote());
-        QTest::keyClicks(w.Text1, " second");
+        QTest::keyClicks(w.page, " second");
         QVERIFY(!w.SaveNote());
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].title, QString("提示窗口"));
@@ -85,7 +85,7 @@ private slots:
         dialogs.answers << Dialogs::Answer::No;
         QVERIFY(!w.close());
         QCOMPARE(dialogs.messages.last().buttons, Dialogs::Buttons::YesNo);
-        QCOMPARE(w.Text1->toPlainText(), QString("first second"));
+        QCOMPARE(w.page->toPlainText(), QString("first second"));
         QVERIFY(QDir().mkdir(sub)); // the folder is back: closing saves
         QVERIFY(w.close());
         QCOMPARE(fileBytes(file), QByteArray("first second"));
@@ -101,7 +101,7 @@ private slots:
         NoteWindow w(file, dialogs);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Error);
-        QVERIFY(w.Text1->isReadOnly());
+        QVERIFY(w.page->isReadOnly());
         QVERIFY(w.close());
         QVERIFY(QFileInfo(file).isDir());
     }

@@ -44,14 +44,14 @@ struct Rig {
             } else if (step == "back") {
                 engine.SkipBack();
             } else if (step == "t1") {
-                engine.Timer1_Timer();
+                engine.RestartWaveStretch();
             } else if (step == "t2") {
-                engine.Timer2_Timer();
+                engine.FollowStream();
             } else if (step == "ended") {
                 stream.position_ = 0;
                 engine.StreamEnded();
             } else if (step == "status") {
-                engine.MMControl1_StatusUpdate();
+                engine.FollowWave();
             } else {
                 qFatal("unknown step %s", qPrintable(step));
             }

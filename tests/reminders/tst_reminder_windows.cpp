@@ -61,13 +61,13 @@ class TestReminderWindows : public QObject {
     static QStringList entries(const SpecialDatesWindow& form)
     {
         QStringList out;
-        for (int i = 0; i < form.List1->count(); ++i)
-            out << form.List1->item(i)->text();
+        for (int i = 0; i < form.reminderList->count(); ++i)
+            out << form.reminderList->item(i)->text();
         return out;
     }
     static int selectedRow(const SpecialDatesWindow& form)
     {
-        const QModelIndexList rows = form.List1->selectionModel()->selectedRows();
+        const QModelIndexList rows = form.reminderList->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.constFirst().row();
     }
     // Reminder lines dated 2026-12-1 and on, one a day.
@@ -105,11 +105,11 @@ private slots:
         QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         QCOMPARE(form->windowTitle(), QString("考试日期设置"));
         QCOMPARE(form->size(), QSize(216, 127));
-        QCOMPARE(form->Text2->text(), QString("托福"));
-        QVERIFY(form->Check1->isChecked()); // any flag but "0"
-        QCOMPARE(form->DTPicker1->date(), QDate(2027, 6, 12));
+        QCOMPARE(form->examNameEdit->text(), QString("托福"));
+        QVERIFY(form->showCountdownCheck->isChecked()); // any flag but "0"
+        QCOMPARE(form->datePicker->date(), QDate(2027, 6, 12));
         QVERIFY(!m_main.isEnabled());
-        form->Command2->click();
+        form->exitButton->click();
         QVERIFY(gone(form));
         QVERIFY(m_main.isEnabled());
         QCOMPARE(m_dialogs.messages.size(), 0);
@@ -127,9 +127,9 @@ private slots:
         if (!lines.isEmpty())
             writeFile("exam.ini", lines);
         ExamDateWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
-        QVERIFY(!form.Check1->isChecked());
-        QCOMPARE(form.Text2->text(), QString("雅斯"));
-        QCOMPARE(form.DTPicker1->date(), QDate(2027, 3, 1));
+        QVERIFY(!form.showCountdownCheck->isChecked());
+        QCOMPARE(form.examNameEdit->text(), QString("雅斯"));
+        QCOMPARE(form.datePicker->date(), QDate(2027, 3, 1));
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(form.close());
     }
@@ -141,18 +141,18 @@ private slots:
         writeFile("exam.ini", {"0", "雅斯", "2027/6/12"});
         QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
-        form->Text2->setText(" 全国英语四级 ");
-        form->Command1->click();
+        form->examNameEdit->setText(" 全国英语四级 ");
+        form->saveButton->click();
         QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(m_dialogs.messages[0].text, QString("考试名称有误！"));
         QCOMPARE(m_dialogs.messages[0].title, QString("提示窗口"));
         QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Error);
         QCOMPARE(readFile("exam.ini"), (QStringList{"0", "雅斯", "2027/6/12"}));
 
-        form->Text2->setText(" 全国英语四 ");
-        form->Check1->setChecked(true);
-        form->DTPicker1->setDate(QDate(2027, 1, 9));
-        form->Command1->click();
+        form->examNameEdit->setText(" 全国英语四 ");
+        form->showCountdownCheck->setChecked(true);
+        form->datePicker->setDate(QDate(2027, 1, 9));
+        form->saveButton->click();
         QCOMPARE(m_dialogs.messages.size(), 2);
         QCOMPARE(m_dialogs.messages[1].text, QString("已写入成功！"));
         QCOMPARE(m_dialogs.messages[1].icon, Dialogs::Icon::Information);
@@ -171,7 +171,7 @@ private slots:
         ExamDateWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         m_dialogs.messages.clear(); // the read failure
-        form.Command1->click();
+        form.saveButton->click();
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY2(m_dialogs.messages[0].text.contains(file("exam.ini")), qPrintable(m_dialogs.messages[0].text));
         QVERIFY2(m_dialogs.messages[0].text.contains("文件夹"), qPrintable(m_dialogs.messages[0].text));
@@ -185,7 +185,7 @@ private slots:
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        QTRY_COMPARE(QApplication::focusWidget(), form->Text2);
+        QTRY_COMPARE(QApplication::focusWidget(), form->examNameEdit);
         form->close();
         QVERIFY(gone(form));
     }
@@ -202,9 +202,9 @@ private slots:
         QCOMPARE(form.size(), QSize(528, 287));
         QCOMPARE(entries(form), lines);
         QCOMPARE(selectedRow(form), 0);
-        QCOMPARE(form.DTPicker1->date(), QDate(2027, 3, 1));
-        QCOMPARE(form.Text1->text(), QString());
-        QVERIFY(form.Command4->isEnabled());
+        QCOMPARE(form.datePicker->date(), QDate(2027, 3, 1));
+        QCOMPARE(form.reminderEdit->text(), QString());
+        QVERIFY(form.addButton->isEnabled());
         QCOMPARE(form.ListChanged, 0);
         QVERIFY(!m_main.isEnabled());
         form.close();
@@ -215,19 +215,19 @@ private slots:
     void specialAdd()
     {
         QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
-        QCOMPARE(form->List1->count(), 0);
-        form->Text1->setText("   ");
-        form->Command4->click();
+        QCOMPARE(form->reminderList->count(), 0);
+        form->reminderEdit->setText("   ");
+        form->addButton->click();
         QCOMPARE(messageTexts(), QStringList{"没有输入完整！"});
-        QCOMPARE(form->List1->count(), 0);
+        QCOMPARE(form->reminderList->count(), 0);
         QVERIFY(!QFile::exists(file("special.ini")));
 
-        form->DTPicker1->setDate(QDate(2026, 12, 20));
-        form->Text1->setText("  背单词");
-        form->Command4->click();
-        form->DTPicker1->setDate(QDate(2027, 1, 5));
-        form->Text1->setText("考试");
-        form->Command4->click();
+        form->datePicker->setDate(QDate(2026, 12, 20));
+        form->reminderEdit->setText("  背单词");
+        form->addButton->click();
+        form->datePicker->setDate(QDate(2027, 1, 5));
+        form->reminderEdit->setText("考试");
+        form->addButton->click();
         const QStringList expected{"2026/12/20            背单词", "2027/1/5          考试"};
         QCOMPARE(entries(*form), expected);
         QCOMPARE(readFile("special.ini"), expected);
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(form->ListChanged, 0);
         QCOMPARE(m_dialogs.messages.size(), 1);
         // Nothing unsaved: leaving asks nothing.
-        form->Command7->click();
+        form->exitButton->click();
         QVERIFY(gone(form));
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY(m_main.isEnabled());
@@ -248,20 +248,20 @@ private slots:
         {
             SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
             form.setAttribute(Qt::WA_DeleteOnClose, false);
-            QVERIFY(form.Command4->isEnabled());
-            form.Text1->setText("第十二条");
-            form.Command4->click();
-            QCOMPARE(form.List1->count(), 12);
-            QVERIFY(!form.Command4->isEnabled());
-            form.Command5->click();
-            QCOMPARE(form.List1->count(), 11);
-            QVERIFY(form.Command4->isEnabled());
+            QVERIFY(form.addButton->isEnabled());
+            form.reminderEdit->setText("第十二条");
+            form.addButton->click();
+            QCOMPARE(form.reminderList->count(), 12);
+            QVERIFY(!form.addButton->isEnabled());
+            form.deleteButton->click();
+            QCOMPARE(form.reminderList->count(), 11);
+            QVERIFY(form.addButton->isEnabled());
         }
         writeFile("special.ini", reminders(13));
         SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
-        QCOMPARE(form.List1->count(), 13);
-        QVERIFY(!form.Command4->isEnabled());
+        QCOMPARE(form.reminderList->count(), 13);
+        QVERIFY(!form.addButton->isEnabled());
         QCOMPARE(m_dialogs.messages.size(), 0);
     }
 
@@ -271,20 +271,20 @@ private slots:
         writeFile("special.ini", reminders(4));
         SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
-        form.List1->setCurrentRow(1);
-        form.Command5->click();
+        form.reminderList->setCurrentRow(1);
+        form.deleteButton->click();
         QCOMPARE(entries(form), (QStringList{reminders(4)[0], reminders(4)[2], reminders(4)[3]}));
         QCOMPARE(selectedRow(form), 1);
-        form.List1->setCurrentRow(2);
-        form.Command5->click();
+        form.reminderList->setCurrentRow(2);
+        form.deleteButton->click();
         QCOMPARE(selectedRow(form), 1);
         QCOMPARE(readFile("special.ini"), (QStringList{reminders(4)[0], reminders(4)[2]}));
 
-        form.List1->clearSelection();
-        form.Command5->click();
+        form.reminderList->clearSelection();
+        form.deleteButton->click();
         QCOMPARE(messageTexts(), QStringList{"请选择想删除的提醒！"});
         QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Information);
-        QCOMPARE(form.List1->count(), 2);
+        QCOMPARE(form.reminderList->count(), 2);
         QCOMPARE(form.ListChanged, 0);
     }
 
@@ -295,20 +295,20 @@ private slots:
         writeFile("special.ini", reminders(1));
         QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
-        form->Command5->click();
-        QCOMPARE(form->List1->count(), 0);
+        form->deleteButton->click();
+        QCOMPARE(form->reminderList->count(), 0);
         QCOMPARE(messageTexts(), QStringList{"列表无内容!"});
         QCOMPARE(readFile("special.ini"), reminders(1));
         QCOMPARE(form->ListChanged, 1);
 
         m_dialogs.answers = {Dialogs::Answer::Cancel, Dialogs::Answer::Yes};
-        form->Command7->click();
+        form->exitButton->click();
         QCOMPARE(m_dialogs.messages.size(), 2);
         QCOMPARE(m_dialogs.messages[1].text, QString("文件已改变,是否保存?"));
         QCOMPARE(m_dialogs.messages[1].buttons, Dialogs::Buttons::YesNoCancel);
         QVERIFY(!gone(form));
         QVERIFY(form->isVisible() && !m_main.isEnabled());
-        form->Command7->click();
+        form->exitButton->click();
         QCOMPARE(messageTexts().mid(2), (QStringList{"文件已改变,是否保存?", "列表无内容!"}));
         QVERIFY(gone(form));
         QVERIFY(m_main.isEnabled());
@@ -321,18 +321,18 @@ private slots:
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini")); // a folder: neither read nor written
         QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
-        form->Text1->setText("背单词");
-        form->Command4->click();
-        QCOMPARE(form->List1->count(), 1);
+        form->reminderEdit->setText("背单词");
+        form->addButton->click();
+        QCOMPARE(form->reminderList->count(), 1);
         QCOMPARE(form->ListChanged, 1);
         const int shown = int(m_dialogs.messages.size());
 
         m_dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::No};
-        form->Command7->click();
+        form->exitButton->click();
         QCOMPARE(m_dialogs.messages.size(), shown + 2); // the question, then the refusal again
         QVERIFY(!gone(form));
         QVERIFY(form->isVisible() && !m_main.isEnabled());
-        form->Command7->click();
+        form->exitButton->click();
         QVERIFY(gone(form));
         QVERIFY(m_main.isEnabled());
     }
@@ -343,7 +343,7 @@ private slots:
         writeFile("special.ini", reminders(1));
         QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
-        form->Command5->click();
+        form->deleteButton->click();
         QCOMPARE(form->ListChanged, 1);
         m_dialogs.messages.clear();
         form->close();
@@ -361,11 +361,11 @@ private slots:
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(QFile::remove(file("special.ini")));
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini"));
-        form.Text1->setText("新的");
-        form.Command4->click();
+        form.reminderEdit->setText("新的");
+        form.addButton->click();
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY2(m_dialogs.messages[0].text.contains(file("special.ini")), qPrintable(m_dialogs.messages[0].text));
-        QCOMPARE(form.List1->count(), 3);
+        QCOMPARE(form.reminderList->count(), 3);
         QCOMPARE(form.ListChanged, 1);
     }
 
@@ -378,8 +378,8 @@ private slots:
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY(m_dialogs.messages[0].text.contains(file("special.ini")));
-        form.Text1->setText("新的");
-        form.Command4->click();
+        form.reminderEdit->setText("新的");
+        form.addButton->click();
         QCOMPARE(m_dialogs.messages.size(), 2);
         QVERIFY(QFileInfo(file("special.ini")).isDir());
         QCOMPARE(form.ListChanged, 1);
@@ -417,9 +417,9 @@ private slots:
             QCOMPARE(m.icon, Dialogs::Icon::None);
         }
         window.show();
-        QCOMPARE(window.Label10->isVisible(), !countdown.isEmpty());
+        QCOMPARE(window.countdownLabel->isVisible(), !countdown.isEmpty());
         if (!countdown.isEmpty())
-            QCOMPARE(window.Label10->text(), countdown);
+            QCOMPARE(window.countdownLabel->text(), countdown);
     }
 
     // The two entries of the system menu open their windows, which disable
@@ -446,11 +446,11 @@ private slots:
         QPointer<ExamDateWindow> exam = qobject_cast<ExamDateWindow*>(opened());
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
-        exam->Check1->setChecked(true);
-        exam->DTPicker1->setDate(QDate(2027, 3, 4));
-        exam->Command1->click();
-        QVERIFY(!window->Label10->isVisible()); // not until the next start
-        exam->Command2->click();
+        exam->showCountdownCheck->setChecked(true);
+        exam->datePicker->setDate(QDate(2027, 3, 4));
+        exam->saveButton->click();
+        QVERIFY(!window->countdownLabel->isVisible()); // not until the next start
+        exam->exitButton->click();
         QVERIFY(gone(exam));
         QVERIFY(window->isEnabled());
 
@@ -458,8 +458,8 @@ private slots:
         QPointer<SpecialDatesWindow> special = qobject_cast<SpecialDatesWindow*>(opened());
         QVERIFY(special);
         QVERIFY(!window->isEnabled());
-        special->Text1->setText("今天");
-        special->Command4->click();
+        special->reminderEdit->setText("今天");
+        special->addButton->click();
         special->close();
         QVERIFY(gone(special));
         QVERIFY(window->isEnabled());
@@ -467,8 +467,8 @@ private slots:
         m_dialogs.messages.clear();
         window = start();
         window->show();
-        QCOMPARE(window->Label10->text(), QString("离雅斯考试还有3天！"));
-        QVERIFY(window->Label10->isVisible());
+        QCOMPARE(window->countdownLabel->text(), QString("离雅斯考试还有3天！"));
+        QVERIFY(window->countdownLabel->isVisible());
         QCOMPARE(messageTexts(), QStringList{"今天"});
     }
 };
