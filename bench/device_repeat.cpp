@@ -198,9 +198,9 @@ std::vector<Loop> driveOurs(const QString& file, int presses, std::vector<Player
         fail(QStringLiteral("%1 never played").arg(file));
     for (int i = 0; i < presses; ++i) {
         keyed.press(Qt::Key_Space);
-        if (engine.RepeatState != 2)
+        if (engine.repeatState() != Engine::RepeatState::Repeating)
             fail(QStringLiteral("press %1 did not enter the loop").arg(i + 1));
-        const double start = engine.SegmentStart, mark = engine.SegmentEnd;
+        const double start = engine.segmentStart(), mark = engine.segmentEnd();
         // Back in the first half of the stretch: a pass has begun. (At the
         // end of a wave pass the position can read a little short of the mark.)
         auto begun = [&] { return position() >= 0 && position() < (start + mark) / 2; };
@@ -215,7 +215,7 @@ std::vector<Loop> driveOurs(const QString& file, int presses, std::vector<Player
         }
         keyed.waitFor([&] { return position() >= start + 0.4 * (mark - start); }, 5000);
         keyed.press(Qt::Key_Space);
-        if (engine.RepeatState != 1)
+        if (engine.repeatState() != Engine::RepeatState::PlayingOn)
             fail(QStringLiteral("press %1: the second press did not leave the loop").arg(i + 1));
         QTest::qWait(kStretchMs + kStretchStepMs * (i % 10));
     }
@@ -229,7 +229,8 @@ std::vector<Loop> driveOurs(const QString& file, int presses, std::vector<Player
     std::vector<Loop> loops;
     for (size_t i = 0; i < actions.size(); ++i) {
         const PlayerAction& a = actions[i];
-        if (a.command != 3 || a.repeatBefore != 1 || a.repeatAfter != 2)
+        if (a.command != PlayerButton::Repeat || a.repeatBefore != Engine::RepeatState::PlayingOn
+            || a.repeatAfter != Engine::RepeatState::Repeating)
             continue;
         Loop loop;
         loop.pressIn = a.pressed;

@@ -36,15 +36,14 @@ Pcm playLoop(const QString& path, qint64 fromMs, qint64 toMs, int passes)
 {
     auto recording = std::make_shared<CaptureRecording>();
     WaveDevice device(std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, recording));
-    device.setDeviceType(QStringLiteral("WaveAudio"));
     device.setFileName(path);
-    device.Command(QStringLiteral("Open"));
+    device.open();
     if (!device.isOpen())
         fail(QStringLiteral("cannot open %1: %2").arg(path, device.errorText()));
     for (int pass = 0; pass < passes; ++pass) {
         device.setFrom(fromMs);
         device.setTo(toMs);
-        device.Command(QStringLiteral("play"));
+        device.play();
         QElapsedTimer waited;
         waited.start();
         while (device.Position() != toMs) {
@@ -54,7 +53,7 @@ Pcm playLoop(const QString& path, qint64 fromMs, qint64 toMs, int passes)
             QThread::usleep(100);
         }
     }
-    device.Command(QStringLiteral("close"));
+    device.close();
     Pcm pcm;
     pcm.rate = recording->format().sampleRate;
     pcm.channels = recording->format().channels;

@@ -2,12 +2,12 @@
 // dialog, then the space bar pressed as the learner presses it, once to loop
 // the stretch since the mark and once more to play on. Times
 //  - each press into the loop, from the key to the first frame of the
-//    stretch (the frame of SegmentStart) handed to the output;
+//    stretch (the frame of the segment start) handed to the output;
 //  - each turn of the loop, from the moment the listener hears the end of
-//    the stretch (the frame of SegmentEnd) to the first frame of the next
+//    the stretch (the frame of the mark) to the first frame of the next
 //    pass handed to the output: silence after a pass that stopped at its
 //    end, or sound past the end for a pass that was cut there;
-//  - each press out of the loop, from the key to the frame of SegmentEnd handed over.
+//  - each press out of the loop, from the key to the frame of the mark handed over.
 // Every first frame is checked against a fresh decode at its place.
 //
 //   repeat_latency RECORDING [PRESSES]
@@ -19,15 +19,12 @@
 // after the first are 1.0 s, then 63 ms longer at each press, from 1.0 s
 // again after ten: their ends fall at every phase of the wave player's
 // 600 ms repeat tick and of the stream player's 20 ms one.
+#include "AssembleWindow.h"
 #include "AudioFormat.h"
 #include "ChineseUi.h"
-#include "Clock.h"
 #include "ClockOutput.h"
 #include "Decoder.h"
 #include "Engine.h"
-#include "MainWindow.h"
-#include "Launcher.h"
-#include "Pictures.h"
 #include "PresetDialogs.h"
 #include "Summary.h"
 
@@ -156,8 +153,8 @@ bool runUntil(int ms, const std::function<bool()>& done = [] { return false; })
 
 struct Press {
     Steady::time_point at;
-    qint64 startMs = 0;   // SegmentStart
-    qint64 endMs = 0;     // SegmentEnd
+    qint64 startMs = 0;   // the segment start
+    qint64 endMs = 0;     // the mark
     size_t firstPass = 0; // the run the press began
     size_t leave = 0;     // the run the press out of the loop began
     Steady::time_point leftAt;
@@ -189,13 +186,14 @@ int main(int argc, char* argv[])
     const QString path = args[1];
     const int presses = args.size() > 2 ? args[2].toInt() : 10;
 
-    initPictures();
     setUpChineseUi(app);
     PresetDialogs dialogs(path);
     auto log = std::make_shared<RunLog>();
     SystemClock clock;
     ProcessLauncher launcher;
-    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [log] { return std::make_unique<RunProbe>(log); });
+    const auto assembled = assembleMainWindow(QCoreApplication::applicationDirPath(),
+                                              {dialogs, clock, launcher, [log] { return std::make_unique<RunProbe>(log); }});
+    MainWindow& window = *assembled;
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -209,7 +207,7 @@ int main(int argc, char* argv[])
         fail(dialogs.messages().join('\n'));
     if (!runUntil(5000, [&] { return log->count() > 0; }))
         fail(QStringLiteral("%1 never started playing").arg(path));
-    const char* side = engine.PlayerKind == 1 ? "wave device" : "stream player";
+    const char* side = engine.playerKind() == Engine::PlayerKind::Wave ? "wave device" : "stream player";
     runUntil(kFirstPlayMs);
 
     std::vector<Press> done;
@@ -218,23 +216,23 @@ int main(int argc, char* argv[])
         press.firstPass = log->count();
         press.at = Steady::now();
         space();
-        if (engine.RepeatState != 2)
+        if (engine.repeatState() != Engine::RepeatState::Repeating)
             fail(QStringLiteral("press %1 did not start the loop").arg(i + 1));
-        press.startMs = qint64(engine.SegmentStart);
-        press.endMs = qint64(engine.SegmentEnd);
+        press.startMs = qint64(engine.segmentStart());
+        press.endMs = qint64(engine.segmentEnd());
         if (!runUntil(20000, [&] { return log->count() >= press.firstPass + kTurnsPerPress + 1; }))
             fail(QStringLiteral("press %1: the loop did not turn %2 times").arg(i + 1).arg(kTurnsPerPress));
         press.leave = log->count();
         press.leftAt = Steady::now();
         space();
-        if (engine.RepeatState != 1)
+        if (engine.repeatState() != Engine::RepeatState::PlayingOn)
             fail(QStringLiteral("press %1: the second press did not leave the loop").arg(i + 1));
         if (!runUntil(5000, [&] { return log->count() > press.leave; }))
             fail(QStringLiteral("press %1: play did not go on after the loop").arg(i + 1));
         done.push_back(press);
         runUntil(kStretchMs + kStretchStepMs * (i % 10));
     }
-    window.Click(10);
+    window.press(PlayerButton::Stop);
     runUntil(200);
 
     QString error;

@@ -9,13 +9,8 @@
 // Also prints the CPU time the process spent from one second after the window
 // was shown to the moment it quits, per minute: the figure without start-up
 // and exit, from a single run.
-#include "ChineseUi.h"
-#include "Clock.h"
-#include "DeviceOutput.h"
-#include "MainWindow.h"
-#include "Launcher.h"
-#include "Pictures.h"
-#include "QtDialogs.h"
+
+#include "AssembleWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -52,14 +47,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: window_idle SECONDS (more than 1)\n");
         return 1;
     }
-    initPictures();
-    setUpChineseUi(app);
-    QtDialogs dialogs;
-    SystemClock clock;
-    ProcessLauncher launcher;
-    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
-    dialogs.setParentWidget(&window);
-    window.show();
+    DesktopProgram program(app);
+    program.window().show();
 
     // Read before quitting: closing the window is no part of resting.
     double cpu = 0, wall = 0;

@@ -11,14 +11,11 @@
 // "paused" through the sound device, paused (its pause button) a second in.
 // Prints how far it played and through which output; a device that failed
 // (the window then plays on silently through the clock) fails the run.
+#include "AssembleWindow.h"
 #include "ChineseUi.h"
-#include "Clock.h"
 #include "ClockOutput.h"
 #include "DeviceOutput.h"
 #include "Engine.h"
-#include "MainWindow.h"
-#include "Launcher.h"
-#include "Pictures.h"
 #include "PresetDialogs.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
@@ -38,24 +35,25 @@ int main(int argc, char* argv[])
         return 1;
     }
     const bool device = mode != QLatin1String("clock");
-    initPictures();
     setUpChineseUi(app);
     PresetDialogs dialogs(args[1]);
     SystemClock clock;
     ProcessLauncher launcher;
-    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [device]() -> std::unique_ptr<AudioOutput> {
-        if (device)
-            return std::make_unique<DeviceOutput>();
-        return std::make_unique<ClockOutput>();
-    });
+    const auto assembled = assembleMainWindow(QCoreApplication::applicationDirPath(),
+                                              {dialogs, clock, launcher, [device]() -> std::unique_ptr<AudioOutput> {
+                                                   if (device)
+                                                       return std::make_unique<DeviceOutput>();
+                                                   return std::make_unique<ClockOutput>();
+                                               }});
+    MainWindow& window = *assembled;
     window.show();
     window.OpenVoiceFile();
     if (mode == QLatin1String("paused"))
-        QTimer::singleShot(1000, &window, [&window] { window.Click(6); });
+        QTimer::singleShot(1000, &window, [&window] { window.press(PlayerButton::Pause); });
     // Read before quitting: quitting closes the window, and closing it closes the wave device.
     qint64 position = 0;
     QTimer::singleShot(int(args[2].toDouble() * 1000), Qt::PreciseTimer, &app, [&] {
-        position = window.engine().PlayerKind == 1 ? window.waveDevice->Position() : window.streamPlayer->position();
+        position = window.engine().playerKind() == Engine::PlayerKind::Wave ? window.waveDevice->Position() : window.streamPlayer->position();
         QCoreApplication::quit();
     });
     app.exec();

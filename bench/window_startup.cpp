@@ -9,13 +9,8 @@
 // stamped_exec adds it; the steps count from there. Without it they count
 // from the process's start as the kernel notes it, in 10 ms steps. The first
 // paint is printed against that start too, as a check of the other.
-#include "ChineseUi.h"
-#include "Clock.h"
-#include "DeviceOutput.h"
+#include "AssembleWindow.h"
 #include "MainWindow.h"
-#include "Launcher.h"
-#include "Pictures.h"
-#include "QtDialogs.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -95,14 +90,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     const qint64 applicationMade = nowNs();
-    initPictures();
-    setUpChineseUi(app);
-    const qint64 uiSetUp = nowNs();
-    QtDialogs dialogs;
-    SystemClock clock;
-    ProcessLauncher launcher;
-    MainWindow window(QCoreApplication::applicationDirPath(), dialogs, clock, launcher, [] { return std::make_unique<DeviceOutput>(); });
-    dialogs.setParentWidget(&window);
+    DesktopProgram program(app);
+    MainWindow& window = program.window();
     const qint64 windowBuilt = nowNs();
     FirstPaint first(window);
     app.installEventFilter(&first);
@@ -117,9 +106,9 @@ int main(int argc, char* argv[])
         return 1;
 
     auto ms = [start](qint64 at) { return double(at - start) / 1e6; };
-    std::printf("since %s: main %.1f ms, QApplication %.1f, pictures and Chinese UI %.1f, window built %.1f, "
+    std::printf("since %s: main %.1f ms, QApplication %.1f, window built %.1f, "
                 "shown %.1f, exposed %.1f, first paint %.1f, painted and flushed %.1f; platform %s\n",
-                argc > 1 ? "exec" : "process start", ms(entered), ms(applicationMade), ms(uiSetUp),
+                argc > 1 ? "exec" : "process start", ms(entered), ms(applicationMade),
                 ms(windowBuilt), ms(shown), ms(first.exposed), ms(first.painted), ms(first.flushed),
                 qPrintable(QGuiApplication::platformName()));
     std::printf("summary paint_ms=%.3f flushed_ms=%.3f exposed_ms=%.3f main_ms=%.3f process_start_paint_ms=%.1f\n",

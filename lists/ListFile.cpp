@@ -4,18 +4,12 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kEnd = QStringLiteral("end");
-
-} // namespace
-
 GbLineFile::LineFileContent ReadListLines(const QString& path)
 {
     return GbLineFile::readGbLines(path);
 }
 
-bool LoadPlayList(const QString& path, PlayListSlots& playList, QString* error)
+bool LoadPlayList(const QString& path, QStringList* entries, QString* error)
 {
     const GbLineFile::LineFileContent content = GbLineFile::readGbLines(path);
     QString reason;
@@ -28,11 +22,9 @@ bool LoadPlayList(const QString& path, PlayListSlots& playList, QString* error)
             *error = reason;
         return false;
     }
-    // Lines past the 14th would push the end marker out of the slots: they are not loaded.
-    const qsizetype count = std::min<qsizetype>(content.lines.size(), kMaxPlayListEntries);
-    for (qsizetype i = 0; i < count; ++i)
-        playList[size_t(i + 1)] = TrimSpaces(content.lines.at(i));
-    playList[size_t(count + 1)] = kEnd;
+    entries->clear();
+    for (const QString& line : content.lines.mid(0, kMaxPlayListEntries))
+        *entries << TrimSpaces(line);
     return true;
 }
 

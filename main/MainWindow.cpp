@@ -1,20 +1,20 @@
 #include "MainWindow.h"
 
+#include "AboutWindow.h"
 #include "AudioOutput.h"
 #include "Clock.h"
 #include "Dialogs.h"
 #include "Engine.h"
 #include "ExamDate.h"
-#include "AboutWindow.h"
-#include "HelpWindow.h"
-#include "ListManager.h"
 #include "ExamDateWindow.h"
-#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
+#include "HelpWindow.h"
 #include "Launcher.h"
+#include "ListManager.h"
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
+#include "SpecialDatesWindow.h"
 #include "StreamPlayer.h"
 #include "Twips.h"
 #include "WaveDevice.h"
@@ -102,11 +102,11 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
     // back to it from another window of this program, not from another program.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (window && window == windowHandle() && (m_lastFocusWindow || !m_activated))
-            Form_Activate();
+            activate();
         m_lastFocusWindow = window;
     });
 
-    Form_Load();
+    loadAtStartUp();
 }
 
 MainWindow::~MainWindow() = default;
@@ -178,105 +178,95 @@ void MainWindow::buildControls()
     // Alt with a letter presses these; they sit below the client area.
     // Each one runs the Click of the button it stands for by a direct call;
     // only its own enabled state gates it.
-    auto hidden = [&](const char* caption, int left, int command) {
+    auto hidden = [&](const char* caption, int left, PlayerButton pressed) {
         auto* b = new QPushButton(QString::fromLatin1(caption), client);
         b->setGeometry(twips(left, 3120, 600, 300));
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, command] { Click(command); });
+        connect(b, &QPushButton::clicked, this, [this, pressed] { press(pressed); });
         return b;
     };
-    playKey = hidden("11 &s", 0, 1);
-    exitKey = hidden("12 &q", 600, 2);
-    toEndKey = hidden("14 &f", 1200, 4);
-    openKey = hidden("15 &c", 1800, 5);
-    pauseKey = hidden("16 &z", 2400, 6);
-    continueKey = hidden("17 &Z", 3000, 7);
-    forwardKey = hidden("18 &d", 3600, 8);
-    backKey = hidden("19 &a", 4200, 9);
-    stopKey = hidden("20 &x", 4800, 10);
-    for (int command = 1; command <= 10; ++command)
-        connect(button(command), &QPushButton::clicked, this, [this, command] { Click(command); });
+    playKey = hidden("11 &s", 0, PlayerButton::Play);
+    exitKey = hidden("12 &q", 600, PlayerButton::Exit);
+    toEndKey = hidden("14 &f", 1200, PlayerButton::ToEnd);
+    openKey = hidden("15 &c", 1800, PlayerButton::Open);
+    pauseKey = hidden("16 &z", 2400, PlayerButton::Pause);
+    continueKey = hidden("17 &Z", 3000, PlayerButton::Continue);
+    forwardKey = hidden("18 &d", 3600, PlayerButton::Forward);
+    backKey = hidden("19 &a", 4200, PlayerButton::Back);
+    stopKey = hidden("20 &x", 4800, PlayerButton::Stop);
+    for (int i = 0; i < kPlayerButtonCount; ++i)
+        connect(button(PlayerButton(i)), &QPushButton::clicked, this, [this, i] { press(PlayerButton(i)); });
 }
 
 // What each button of the top row runs. The player's commands go to the
 // engine, which picks the variant for the current player.
-void MainWindow::Click(int command)
+void MainWindow::press(PlayerButton pressed)
 {
     Engine& e = *m_engine;
-    switch (command) {
-    case 1: return e.StartPlay();
-    case 2: return ExitProgram();
-    case 3: return e.ToggleRepeat();
-    case 4: return e.SkipToEnd();
-    case 5: return OpenVoiceFile();
-    case 6: return e.PausePlay();
-    case 7: return e.ContinuePlay();
-    case 8: return e.SkipForward();
-    case 9: return e.SkipBack();
-    case 10: return e.StopPlay();
+    switch (pressed) {
+    case PlayerButton::Play:
+        return e.StartPlay();
+    case PlayerButton::Exit:
+        return ExitProgram();
+    case PlayerButton::Repeat:
+        return e.ToggleRepeat();
+    case PlayerButton::ToEnd:
+        return e.SkipToEnd();
+    case PlayerButton::Open:
+        return OpenVoiceFile();
+    case PlayerButton::Pause:
+        return e.PausePlay();
+    case PlayerButton::Continue:
+        return e.ContinuePlay();
+    case PlayerButton::Forward:
+        return e.SkipForward();
+    case PlayerButton::Back:
+        return e.SkipBack();
+    case PlayerButton::Stop:
+        return e.StopPlay();
     }
 }
 
+// The entries a learner sees, and their separators. The menus have no shortcuts.
 void MainWindow::buildMenus()
 {
-    auto entry = [&](QMenu* menu, const char* caption, bool visible = true) {
-        QAction* action = caption ? menu->addAction(QString::fromUtf8(caption)) : menu->addSeparator();
-        action->setVisible(visible);
-        return action;
-    };
-    a = menuBar()->addMenu(QStringLiteral("文件(F)"));
-    a2 = entry(a, "打开文件");
-    b1 = entry(a, nullptr);
-    a9 = entry(a, "打开文件列表");
-    b2 = entry(a, "生成文件列表");
-    a1 = entry(a, nullptr);
-    a8 = entry(a, "退出");
-    x = menuBar()->addMenu(QStringLiteral("功能(G)"));
-    x1 = entry(x, "日历");
-    computer = entry(x, "计算器", false);
-    aa = entry(x, nullptr, false);
-    note = entry(x, "练习薄");
-    ab = entry(x, nullptr, false);
-    guess = entry(x, "猜数字", false);
-    s = menuBar()->addMenu(QStringLiteral("系统(X)"));
-    x2 = entry(s, "考试日期设置");
-    spacial = entry(s, "特别日期提醒设置");
-    d = menuBar()->addMenu(QStringLiteral("帮助(H)"));
-    d1 = entry(d, "帮助");
-    a4 = entry(d, nullptr, false);
-    a6 = entry(d, "常见问题", false);
-    a7 = entry(d, nullptr);
-    a5 = entry(d, "关于复读机");
+    auto entry = [&](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
+    fileMenu = menuBar()->addMenu(QStringLiteral("文件(F)"));
+    openFileAction = entry(fileMenu, "打开文件");
+    fileMenu->addSeparator();
+    playListAction = entry(fileMenu, "打开文件列表");
+    makeListAction = entry(fileMenu, "生成文件列表");
+    fileMenu->addSeparator();
+    exitAction = entry(fileMenu, "退出");
+    toolsMenu = menuBar()->addMenu(QStringLiteral("功能(G)"));
+    calendarAction = entry(toolsMenu, "日历");
+    notebookAction = entry(toolsMenu, "练习薄");
+    systemMenu = menuBar()->addMenu(QStringLiteral("系统(X)"));
+    examDateAction = entry(systemMenu, "考试日期设置");
+    specialDatesAction = entry(systemMenu, "特别日期提醒设置");
+    helpMenu = menuBar()->addMenu(QStringLiteral("帮助(H)"));
+    helpAction = entry(helpMenu, "帮助");
+    helpMenu->addSeparator();
+    aboutAction = entry(helpMenu, "关于复读机");
 
-    connect(a2, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
-    connect(a9, &QAction::triggered, this, &MainWindow::OpenVoiceList);
-    connect(b2, &QAction::triggered, this, &MainWindow::ShowListManager);
-    connect(a8, &QAction::triggered, this, &QWidget::close);
+    connect(openFileAction, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
+    connect(playListAction, &QAction::triggered, this, &MainWindow::OpenVoiceList);
+    connect(makeListAction, &QAction::triggered, this, &MainWindow::ShowListManager);
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
-    connect(x2, &QAction::triggered, this, [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
-    connect(spacial, &QAction::triggered, this, [this] { (new SpecialDatesWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(examDateAction, &QAction::triggered, this,
+            [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(specialDatesAction, &QAction::triggered, this,
+            [this] { (new SpecialDatesWindow(AppPath, m_dialogs, m_clock, this))->show(); });
 }
 
-// Start-up, before the window is first shown.
-void MainWindow::Form_Load()
+void MainWindow::loadAtStartUp()
 {
     PathIniFile = QDir(AppPath).filePath(QStringLiteral("path.ini"));
     ToolsFolder = QDir(AppPath).filePath(QStringLiteral("app")) + QDir::separator();
-    Engine& e = *m_engine;
-    e.SegmentStart = 1.0;
-    e.SegmentEnd = 1.0;
-    e.Reopening = false;
-    e.RepeatState = 0;
-    // This system has no Windows folder; it only served the calculator, whose entry is hidden.
-    WindowsFolder.clear();
     ShowExamCountdown();
     ShowSpecialReminders();
-    e.PlayList[1] = QStringLiteral("end");
-    e.PlayListNext = 1;
-    e.PlayerKind = 1;
-    e.RealPhase = 0;
-    for (int command : {8, 9, 4, 6, 1, 10, 7})
-        setButtonEnabled(command, false);
+    m_engine->ShowIdle();
 }
 
 // Computed once: the countdown is not refreshed while the program runs.
@@ -299,49 +289,23 @@ void MainWindow::ShowSpecialReminders()
         m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
 }
 
-void MainWindow::Form_Activate()
+void MainWindow::activate()
 {
     m_activated = true;
-    RefocusPlayer();
-    ShowStateLamp();
-}
-
-void MainWindow::RefocusPlayer()
-{
-    int target = 3;
-    if (!repeatButton->isEnabled() && !playButton->isEnabled())
-        target = 5;
-    else if (!repeatButton->isEnabled())
-        target = 1;
-    // While paused none of the three can take the focus: it stays on continue.
-    if (!button(target)->isEnabled())
-        target = continueButton->isEnabled() ? 7 : 0;
-    if (target)
-        focusButton(target);
-}
-
-void MainWindow::ShowStateLamp()
-{
-    if (!repeatButton->isEnabled())
-        showLamp(1);
-    else
-        showLamp(m_engine->RepeatState == 1 ? 2 : 3);
+    m_engine->RestoreFocus();
+    m_engine->RestoreLamp();
 }
 
 void MainWindow::OpenVoiceFile()
 {
     const QString chosen = ChooseFileToOpen(kVoiceFilter);
     if (chosen.isEmpty()) {
-        RefocusPlayer();
+        m_engine->RestoreFocus();
         return;
     }
-    Engine& e = *m_engine;
-    e.StopTimers();
-    setCurrentFile(chosen);
-    e.PlayListNext = 1;
-    e.PlayList[1] = QStringLiteral("end");
+    m_engine->SelectRecording(chosen);
     RememberFolderOf(chosen);
-    PlayCurrentFile();
+    m_engine->PlaySelected();
 }
 
 QString MainWindow::ChooseFileToOpen(const QString& filter)
@@ -356,21 +320,6 @@ void MainWindow::RememberFolderOf(const QString& chosen)
         m_dialogs.notice(QStringLiteral("无法记住文件夹 (path.ini): %1").arg(error), Dialogs::Icon::Information);
 }
 
-void MainWindow::PlayCurrentFile()
-{
-    Engine& e = *m_engine;
-    // Only the last three characters decide, case and all: "WAV" goes to the stream player.
-    if (currentFile().right(3) == QLatin1String("wav")) {
-        e.PlayerKind = 1;
-        streamPlayer->stop();
-    } else {
-        e.PlayerKind = 2;
-        waveDevice->Command(QStringLiteral("close"));
-    }
-    waveDevice->setWaveSelected(e.PlayerKind == 1);
-    Click(1);
-}
-
 void MainWindow::connectHelpAndTools()
 {
     // The companion programs are named without ".exe" where programs have no extension.
@@ -381,12 +330,10 @@ void MainWindow::connectHelpAndTools()
         return folder + QLatin1String(name);
 #endif
     };
-    connect(x1, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "Dayboard")); });
-    connect(note, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "note")); });
-    connect(guess, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "guess")); });
-    connect(computer, &QAction::triggered, this, [=, this] { StartTool(program(WindowsFolder + QDir::separator(), "calc")); });
-    connect(d1, &QAction::triggered, this, &MainWindow::ShowHelp);
-    connect(a5, &QAction::triggered, this, &MainWindow::ShowAbout);
+    connect(calendarAction, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "Dayboard")); });
+    connect(notebookAction, &QAction::triggered, this, [=, this] { StartTool(program(ToolsFolder, "note")); });
+    connect(helpAction, &QAction::triggered, this, &MainWindow::ShowHelp);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
 }
 
 // Starts a companion program on its own, without arguments or waiting; one
@@ -419,7 +366,7 @@ void MainWindow::ShowAbout()
 void MainWindow::ExitProgram()
 {
     streamPlayer->stop();
-    waveDevice->Command(QStringLiteral("close"));
+    waveDevice->close();
     close();
 }
 
@@ -428,53 +375,51 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     // The first showing activates the window even where no window manager hands it the focus.
     if (!m_activated)
-        Form_Activate();
+        activate();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    waveDevice->Command(QStringLiteral("close"));
+    waveDevice->close();
     event->accept();
 }
 
 // ---- PlayerView ---------------------------------------------------------------
 
-QPushButton* MainWindow::button(int command) const
+QPushButton* MainWindow::button(PlayerButton which) const
 {
-    QPushButton* const buttons[] = {nullptr, playButton, exitButton, repeatButton, toEndButton, openButton,
-                                    pauseButton, continueButton, forwardButton, backButton, stopButton};
-    return buttons[command];
+    QPushButton* const buttons[] = {playButton, exitButton,    repeatButton,  toEndButton, openButton,
+                                    pauseButton, continueButton, forwardButton, backButton,  stopButton};
+    return buttons[size_t(which)];
 }
 
-QPushButton* MainWindow::accelerator(int command) const
+QPushButton* MainWindow::accessKey(PlayerButton which) const
 {
-    QPushButton* const accelerators[] = {nullptr, playKey, exitKey, nullptr, toEndKey, openKey,
-                                         pauseKey, continueKey, forwardKey, backKey, stopKey};
-    return accelerators[command];
+    QPushButton* const keys[] = {playKey, exitKey, nullptr, toEndKey, openKey,
+                                 pauseKey, continueKey, forwardKey, backKey, stopKey};
+    return keys[size_t(which)];
 }
 
-void MainWindow::setButtonEnabled(int command, bool enabled)
+void MainWindow::setButtonEnabled(PlayerButton which, bool enabled)
 {
-    button(command)->setEnabled(enabled);
-    if (QPushButton* key = accelerator(command))
+    button(which)->setEnabled(enabled);
+    if (QPushButton* key = accessKey(which))
         key->setEnabled(enabled);
 }
 
-bool MainWindow::isButtonEnabled(int command) const { return button(command)->isEnabled(); }
-void MainWindow::focusButton(int command) { button(command)->setFocus(Qt::OtherFocusReason); }
+void MainWindow::focusButton(PlayerButton which) { button(which)->setFocus(Qt::OtherFocusReason); }
 void MainWindow::setStatusText(const QString& text) { statusLabel->setText(text); }
 void MainWindow::setPositionText(const QString& text) { positionLabel->setText(text); }
 void MainWindow::setLengthText(const QString& text) { lengthLabel->setText(text); }
 void MainWindow::setSliderValue(int value) { positionSlider->setValue(value); }
 void MainWindow::setSliderMaximum(int maximum) { positionSlider->setMaximum(maximum); }
-QString MainWindow::currentFile() const { return fileLabel->text(); }
-void MainWindow::setCurrentFile(const QString& path) { fileLabel->setText(path); }
+void MainWindow::showFile(const QString& path) { fileLabel->setText(path); }
 bool MainWindow::isWindowEnabled() const { return isEnabled(); }
 void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
 
-void MainWindow::showLamp(int picture)
+void MainWindow::showLamp(Lamp lamp)
 {
-    blueLamp->setVisible(picture == 1);
-    greenLamp->setVisible(picture == 2);
-    redLamp->setVisible(picture == 3);
+    blueLamp->setVisible(lamp == Lamp::Blue);
+    greenLamp->setVisible(lamp == Lamp::Green);
+    redLamp->setVisible(lamp == Lamp::Red);
 }

@@ -9,14 +9,14 @@
 #include <functional>
 #include <memory>
 
+class AboutWindow;
 class AudioOutput;
 class Clock;
 class Dialogs;
 class Engine;
-class AboutWindow;
 class HelpWindow;
-class ListManager;
 class Launcher;
+class ListManager;
 class QAction;
 class QLabel;
 class QMenu;
@@ -27,7 +27,7 @@ class StreamPlayer;
 class WaveDevice;
 
 // The main window of rivazezi: the player's display, its ten picture buttons
-// with their hidden accelerator buttons, and the menus. The engine owns the
+// with their hidden access-key buttons, and the menus. The engine owns the
 // player's state; this window shows it and sends it the learner's commands.
 class MainWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
@@ -38,20 +38,16 @@ public:
     // clock gives today's date to the reminders; the launcher starts the
     // companion programs.
     MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
-          const AudioOutputFactory& outputs, QWidget* parent = nullptr);
+               const AudioOutputFactory& outputs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Folders fixed at start-up.
     QString AppPath;
     QString PathIniFile;
     QString ToolsFolder;
-    QString WindowsFolder;
 
     Engine& engine() { return *m_engine; }
 
-    // The focus rule: space presses what fits the player's state.
-    void RefocusPlayer();
-    void ShowStateLamp();
     void OpenVoiceFile();
     // The File menu's "打开文件列表": plays a voice list from its first entry.
     void OpenVoiceList();
@@ -63,8 +59,8 @@ public:
     void ShowHelp();
     void ShowAbout();
     void StartTool(const QString& program);
-    // The Click of playButton ... stopButton.
-    void Click(int command);
+    // What a button of the top row does when pressed, by click, access key or space.
+    void press(PlayerButton button);
 
     // PlayerView
     void setStatusText(const QString& text) override;
@@ -72,27 +68,25 @@ public:
     void setLengthText(const QString& text) override;
     void setSliderValue(int value) override;
     void setSliderMaximum(int maximum) override;
-    void showLamp(int picture) override;
-    void setButtonEnabled(int command, bool enabled) override;
-    bool isButtonEnabled(int command) const override;
-    void focusButton(int command) override;
-    QString currentFile() const override;
-    void setCurrentFile(const QString& path) override;
+    void showLamp(Lamp lamp) override;
+    void setButtonEnabled(PlayerButton button, bool enabled) override;
+    void focusButton(PlayerButton button) override;
+    void showFile(const QString& path) override;
     bool isWindowEnabled() const override;
     void setWindowEnabled(bool enabled) override;
 
-    // Controls.
+    // The top row, left to right.
     QPushButton* playButton;
-    QPushButton* exitButton;
     QPushButton* repeatButton;
-    QPushButton* toEndButton;
-    QPushButton* openButton;
+    QPushButton* stopButton;
     QPushButton* pauseButton;
+    QPushButton* openButton;
     QPushButton* continueButton;
     QPushButton* forwardButton;
     QPushButton* backButton;
-    QPushButton* stopButton;
-    // Accelerator buttons: below the client area, never seen, their access keys active.
+    QPushButton* toEndButton;
+    QPushButton* exitButton;
+    // Access keys: buttons below the client area, never seen, whose Alt+letter presses a button of the top row.
     QPushButton* playKey;
     QPushButton* exitKey;
     QPushButton* toEndKey;
@@ -103,13 +97,13 @@ public:
     QPushButton* backKey;
     QPushButton* stopKey;
     QSlider* positionSlider;
-    QLabel* statusLabel;
+    QLabel* displayPanel; // the black panel behind the lamp and the texts
     QLabel* fileLabel;
-    QLabel* timeSeparator;
-    QLabel* displayPanel;
-    QLabel* positionLabel;
-    QLabel* lengthLabel;
+    QLabel* statusLabel;
     QLabel* countdownLabel;
+    QLabel* positionLabel;
+    QLabel* timeSeparator;
+    QLabel* lengthLabel;
     QLabel* blueLamp;
     QLabel* greenLamp;
     QLabel* redLamp;
@@ -117,14 +111,14 @@ public:
     StreamPlayer* streamPlayer;
 
     // Menus and their entries.
-    QMenu* a;
-    QMenu* x;
-    QMenu* s;
-    QMenu* d;
-    QAction *a2, *b1, *a9, *b2, *a1, *a8;
-    QAction *x1, *computer, *aa, *note, *ab, *guess;
-    QAction *x2, *spacial;
-    QAction *d1, *a4, *a6, *a7, *a5;
+    QMenu* fileMenu;
+    QAction *openFileAction, *playListAction, *makeListAction, *exitAction;
+    QMenu* toolsMenu;
+    QAction *calendarAction, *notebookAction;
+    QMenu* systemMenu;
+    QAction *examDateAction, *specialDatesAction;
+    QMenu* helpMenu;
+    QAction *helpAction, *aboutAction;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,18 +127,19 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void Form_Load();
-    void Form_Activate();
+    // Start-up, before the window is first shown: folders, reminders, the idle player.
+    void loadAtStartUp();
+    // The window has the focus back: the player's focus and lamp as its state says.
+    void activate();
     // The open dialog, started in the folder path.ini remembers; empty when cancelled.
     QString ChooseFileToOpen(const QString& filter);
     // path.ini keeps the folder of the file chosen; a failed write is reported.
     void RememberFolderOf(const QString& chosen);
-    // Picks the player from the current file's name and starts it.
-    void PlayCurrentFile();
     void ShowExamCountdown();
     void ShowSpecialReminders();
-    QPushButton* button(int command) const;
-    QPushButton* accelerator(int command) const;
+    QPushButton* button(PlayerButton which) const;
+    // The access key that presses it; null for repeat, which space presses.
+    QPushButton* accessKey(PlayerButton which) const;
     void connectHelpAndTools();
 
     Dialogs& m_dialogs;

@@ -9,66 +9,95 @@
 #include <cmath>
 
 namespace {
-const QString kEnd = QStringLiteral("end");
 constexpr double kSkipStep = 30000;
 constexpr double kEndLeadIn = 500;
 
-// T enabled, F disabled, '-' unchanged; Command1 ... Command10.
-const char* configuration(Engine::Buttons buttons)
+// Only the last three characters decide, case and all: "WAV" goes to the stream player.
+Engine::PlayerKind playerFor(const QString& path)
 {
-    switch (buttons) {
-    case Engine::Buttons::Play:
-        return "TTTTTTFTTT";
-    case Engine::Buttons::ResumedPlay:
-        return "TTTTTTFTT-";
-    case Engine::Buttons::RepeatEntered:
-        return "---FFTFFF-";
-    case Engine::Buttons::RepeatResumed:
-        return "TTTFFTFFF-";
-    case Engine::Buttons::Paused:
-        return "F-FFFFTFF-";
-    case Engine::Buttons::Stopped:
-        return "TTFFTFFFF-";
-    }
-    return "----------";
+    return path.right(3) == QLatin1String("wav") ? Engine::PlayerKind::Wave : Engine::PlayerKind::Stream;
 }
 } // namespace
 
 Engine::Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_view(view), m_wave(wave), m_stream(stream), m_dialogs(dialogs)
 {
-    PlayList[1] = kEnd;
-    Timer1.setInterval(600);
-    Timer2.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &Engine::RestartWaveStretch);
-    connect(&Timer2, &QTimer::timeout, this, &Engine::FollowStream);
+    m_waveLoop.setInterval(600);
+    m_streamFollow.setInterval(100);
+    connect(&m_waveLoop, &QTimer::timeout, this, &Engine::RestartWaveStretch);
+    connect(&m_streamFollow, &QTimer::timeout, this, &Engine::FollowStream);
+}
+
+// ---- Choosing what plays --------------------------------------------------
+
+void Engine::ShowIdle() { Enter(DisplayState::Idle); }
+
+void Engine::SelectRecording(const QString& path)
+{
+    StopTimers();
+    SetCurrentFile(path);
+    m_playList.clear();
+    m_kind = playerFor(path);
+}
+
+void Engine::SelectPlayList(const QStringList& entries)
+{
+    StopTimers();
+    m_playList.replace(entries);
+    SetCurrentFile(m_playList.takeNext());
+    m_kind = playerFor(m_currentFile);
+}
+
+void Engine::PlaySelected()
+{
+    if (m_kind == PlayerKind::Wave)
+        m_stream.stop();
+    else
+        m_wave.close();
+    StartPlay();
+}
+
+void Engine::SetCurrentFile(const QString& path)
+{
+    m_currentFile = path;
+    m_view.showFile(path);
 }
 
 // ---- Dispatch -------------------------------------------------------------
 
-void Engine::StartPlay() { PlayerKind == 1 ? StartPlayWave() : StartPlayStream(); }
-void Engine::StopPlay() { PlayerKind == 1 ? StopPlayWave() : StopPlayStream(); }
-void Engine::PausePlay() { PlayerKind == 1 ? PausePlayWave() : PausePlayStream(); }
-void Engine::ContinuePlay() { PlayerKind == 1 ? ContinuePlayWave() : ContinuePlayStream(); }
-void Engine::ToggleRepeat() { PlayerKind == 1 ? ToggleRepeatWave() : ToggleRepeatStream(); }
-void Engine::SkipToEnd() { PlayerKind == 1 ? SkipToEndWave() : SkipToEndStream(); }
-void Engine::SkipForward() { PlayerKind == 1 ? SkipForwardWave() : SkipForwardStream(); }
-void Engine::SkipBack() { PlayerKind == 1 ? SkipBackWave() : SkipBackStream(); }
+void Engine::StartPlay() { m_kind == PlayerKind::Wave ? StartPlayWave() : StartPlayStream(); }
+void Engine::StopPlay() { m_kind == PlayerKind::Wave ? StopPlayWave() : StopPlayStream(); }
+void Engine::PausePlay() { m_kind == PlayerKind::Wave ? PausePlayWave() : PausePlayStream(); }
+void Engine::ContinuePlay() { m_kind == PlayerKind::Wave ? ContinuePlayWave() : ContinuePlayStream(); }
+void Engine::ToggleRepeat() { m_kind == PlayerKind::Wave ? ToggleRepeatWave() : ToggleRepeatStream(); }
+void Engine::SkipToEnd() { m_kind == PlayerKind::Wave ? SkipToEndWave() : SkipToEndStream(); }
+void Engine::SkipForward() { m_kind == PlayerKind::Wave ? SkipForwardWave() : SkipForwardStream(); }
+void Engine::SkipBack() { m_kind == PlayerKind::Wave ? SkipBackWave() : SkipBackStream(); }
 
 // ---- Display ----------------------------------------------------------------
 
-void Engine::SetButtons(Buttons buttons)
+void Engine::Enter(DisplayState state)
 {
-    const char* states = configuration(buttons);
-    for (int command = 1; command <= 10; ++command)
-        if (states[command - 1] != '-')
-            m_view.setButtonEnabled(command, states[command - 1] == 'T');
+    m_display = state;
+    const DisplayRow& row = displayRow(state);
+    if (row.lamp)
+        m_view.showLamp(*row.lamp);
+    if (row.status)
+        m_view.setStatusText(QString::fromUtf8(row.status));
+    for (int i = 0; i < kPlayerButtonCount; ++i)
+        if (row.buttons[size_t(i)] != DisplayRow::Keep)
+            m_view.setButtonEnabled(PlayerButton(i), row.buttons[size_t(i)] == DisplayRow::On);
+    m_view.focusButton(row.focus);
 }
 
-void Engine::Show(int lamp, const QString& status)
+void Engine::RestoreFocus() { m_view.focusButton(displayRow(m_display).focus); }
+
+void Engine::RestoreLamp()
 {
-    m_view.showLamp(lamp);
-    m_view.setStatusText(status);
+    if (displayRow(m_display).buttons[size_t(PlayerButton::Repeat)] == DisplayRow::Off)
+        m_view.showLamp(Lamp::Blue);
+    else
+        m_view.showLamp(m_repeat == RepeatState::PlayingOn ? Lamp::Green : Lamp::Red);
 }
 
 // A length of 0 (not yet known, or an empty recording) shows an empty bar.
@@ -80,11 +109,8 @@ void Engine::SetSlider(qint64 position, qint64 length)
 
 void Engine::ShowStopped()
 {
+    Enter(DisplayState::Stopped);
     m_view.setSliderValue(0);
-    m_view.showLamp(1);
-    m_view.setStatusText(QStringLiteral("停止播放"));
-    SetButtons(Buttons::Stopped);
-    m_view.focusButton(1);
     m_view.setPositionText(QStringLiteral("00:00.0"));
     m_view.setLengthText(QStringLiteral("00:00.0"));
 }
@@ -100,8 +126,8 @@ template <typename F> void Engine::WithWindowEnabled(F operation)
 
 void Engine::StopTimers()
 {
-    Timer1.stop();
-    Timer2.stop();
+    m_waveLoop.stop();
+    m_streamFollow.stop();
 }
 
 // ---- Failures ---------------------------------------------------------------
@@ -110,7 +136,7 @@ void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
 {
     // A damaged file is reported when its playing has ended; by then a list
     // may have moved on to its next entry, which is left playing.
-    const bool current = path == m_view.currentFile();
+    const bool current = path == m_currentFile;
     // Show the stop before the box, so that nothing reads "正在播放..." over silence.
     if (current)
         WithWindowEnabled([this] { StopPlay(); });
@@ -124,7 +150,7 @@ bool Engine::OpenFailed(const QString& reason)
 {
     if (reason.isEmpty())
         return false;
-    ReportPlaybackFailure(m_view.currentFile(), reason);
+    ReportPlaybackFailure(m_currentFile, reason);
     return true;
 }
 
@@ -139,122 +165,101 @@ void Engine::ReportSoundUnavailable(const QString& reason)
 
 // ---- The wave device --------------------------------------------------------
 
-bool Engine::ReopenWave(bool fullOpen)
+bool Engine::ReopenWave()
 {
-    m_wave.Command(QStringLiteral("close"));
-    if (fullOpen)
-        m_wave.setDeviceType(QStringLiteral("WaveAudio"));
-    m_wave.setFileName(m_view.currentFile());
-    if (fullOpen)
-        m_wave.setOptions(true, false, false);
-    m_wave.Command(QStringLiteral("Open"));
+    m_wave.close();
+    m_wave.setFileName(m_currentFile);
+    m_wave.open();
     return !OpenFailed(m_wave.errorText());
 }
 
 void Engine::StartPlayWave()
 {
-    SegmentStart = SegmentEnd = 1.0;
-    RepeatState = 1;
-    Show(2, QStringLiteral("正在播放..."));
-    SetButtons(Buttons::Play);
-    Timer1.stop();
-    if (!ReopenWave(true))
+    m_segmentStart = m_segmentEnd = 1.0;
+    m_repeat = RepeatState::PlayingOn;
+    Enter(DisplayState::Playing);
+    m_waveLoop.stop();
+    if (!ReopenWave())
         return;
     // The next entry of a list follows this one without a gap.
-    if (PlayList[PlayListNext] != kEnd)
-        m_wave.cue(PlayList[PlayListNext], qint64(SegmentEnd));
-    m_wave.setFrom(qint64(SegmentEnd));
-    m_wave.Command(QStringLiteral("play"));
+    if (m_playList.hasNext())
+        m_wave.cue(m_playList.next(), qint64(m_segmentEnd));
+    m_wave.setFrom(qint64(m_segmentEnd));
+    m_wave.play();
     m_view.setLengthText(FormatPlayTime(m_wave.Length()));
     m_view.setSliderMaximum(1000);
-    m_view.focusButton(3);
 }
 
 void Engine::StopPlayWave()
 {
-    m_wave.Command(QStringLiteral("close"));
-    Timer1.stop();
+    m_wave.close();
+    m_waveLoop.stop();
     ShowStopped();
 }
 
 void Engine::PausePlayWave()
 {
-    PausePos = double(m_wave.Position());
-    // The device is closed, not paused; ContinuePlay reopens it at PausePos.
-    m_wave.Command(QStringLiteral("close"));
-    m_view.setStatusText(QStringLiteral("暂停..."));
-    SetButtons(Buttons::Paused);
-    m_view.focusButton(7);
+    m_pausePosition = double(m_wave.Position());
+    // The device is closed, not paused; ContinuePlay reopens it at the pause position.
+    m_wave.close();
+    Enter(DisplayState::Paused);
 }
 
 void Engine::ContinuePlayWave()
 {
-    if (RepeatState == 2) {
-        Show(3, QStringLiteral("正在复读..."));
-        SetButtons(Buttons::RepeatResumed);
-        Timer1.start();
+    if (m_repeat == RepeatState::Repeating) {
+        Enter(DisplayState::RepeatResumed);
+        m_waveLoop.start();
         // The rest of the stretch; the repeat loop takes over at its end.
-        if (!PlayWaveStretch(PausePos, true))
-            return;
+        PlayWaveStretch(m_pausePosition);
     } else {
-        SegmentEnd = PausePos;
-        if (!ResumeWaveAtSegmentEnd())
-            return;
+        m_segmentEnd = m_pausePosition;
+        ResumeWaveAtSegmentEnd();
     }
-    m_view.focusButton(3);
 }
 
-// Leaves repeat: both marks move to SegmentEnd and the device plays on from there to the end.
-bool Engine::ResumeWaveAtSegmentEnd()
+// Leaves repeat: both marks move to the segment's end and the device plays on from there to the end.
+void Engine::ResumeWaveAtSegmentEnd()
 {
-    Show(2, QStringLiteral("正在播放..."));
-    SetButtons(Buttons::ResumedPlay);
-    Timer1.stop();
-    if (!ReopenWave(true))
-        return false;
-    PlayWaveFromSegmentEnd();
-    return true;
+    Enter(DisplayState::PlayingResumed);
+    m_waveLoop.stop();
+    if (ReopenWave())
+        PlayWaveFromSegmentEnd();
 }
 
 void Engine::PlayWaveFromSegmentEnd()
 {
-    m_wave.setFrom(qint64(SegmentEnd));
-    SegmentStart = SegmentEnd;
-    m_wave.Command(QStringLiteral("play"));
+    m_wave.setFrom(qint64(m_segmentEnd));
+    m_segmentStart = m_segmentEnd;
+    m_wave.play();
 }
 
-// Plays from `from` to SegmentEnd. Reopening is set meanwhile, so that a
-// repeat-loop tick arriving in between starts no second reopen.
-bool Engine::PlayWaveStretch(double from, bool fullOpen)
+// Plays from `from` to the segment's end.
+void Engine::PlayWaveStretch(double from)
 {
-    Reopening = true;
-    const bool opened = ReopenWave(fullOpen);
+    m_reopening = true;
+    const bool opened = ReopenWave();
     if (opened) {
         m_wave.setFrom(qint64(from));
-        m_wave.setTo(qint64(SegmentEnd));
+        m_wave.setTo(qint64(m_segmentEnd));
     }
-    Reopening = false;
+    m_reopening = false;
     if (opened)
-        m_wave.Command(QStringLiteral("play"));
-    return opened;
+        m_wave.play();
 }
 
 void Engine::ToggleRepeatWave()
 {
-    if (RepeatState == 1) {
-        RepeatState = 2;
-        Show(3, QStringLiteral("正在复读..."));
-        SetButtons(Buttons::RepeatEntered);
-        Timer1.start();
-        SegmentEnd = double(m_wave.Position());
-        if (!PlayWaveStretch(SegmentStart, true))
-            return;
+    if (m_repeat == RepeatState::PlayingOn) {
+        m_repeat = RepeatState::Repeating;
+        Enter(DisplayState::Repeating);
+        m_waveLoop.start();
+        m_segmentEnd = double(m_wave.Position());
+        PlayWaveStretch(m_segmentStart);
     } else {
-        RepeatState = 1;
-        if (!ResumeWaveAtSegmentEnd())
-            return;
+        m_repeat = RepeatState::PlayingOn;
+        ResumeWaveAtSegmentEnd();
     }
-    m_view.focusButton(3);
 }
 
 // Restarts the stretch once the device has stopped exactly at its end. A
@@ -262,26 +267,26 @@ void Engine::ToggleRepeatWave()
 void Engine::RestartWaveStretch()
 {
     const qint64 position = m_wave.Position();
-    if (position < 0 || double(position) != SegmentEnd || Reopening)
+    if (position < 0 || double(position) != m_segmentEnd || m_reopening)
         return;
-    SegmentEnd = double(position);
-    PlayWaveStretch(SegmentStart, false);
+    m_segmentEnd = double(position);
+    PlayWaveStretch(m_segmentStart);
 }
 
 // A skip that acts: both marks move to the target and play goes on from there.
 void Engine::JumpWave(double target)
 {
-    SegmentEnd = target;
-    RepeatState = 1;
-    Timer1.stop();
-    if (ReopenWave(true))
+    m_segmentEnd = target;
+    m_repeat = RepeatState::PlayingOn;
+    m_waveLoop.stop();
+    if (ReopenWave())
         PlayWaveFromSegmentEnd();
 }
 
 void Engine::SkipToEndWave()
 {
     JumpWave(std::max(0.0, double(m_wave.Length()) - kEndLeadIn));
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 void Engine::SkipForwardWave()
@@ -290,7 +295,7 @@ void Engine::SkipForwardWave()
     const qint64 length = m_wave.Length();
     if (double(length - position) > kSkipStep)
         JumpWave(double(position) + kSkipStep);
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 void Engine::SkipBackWave()
@@ -298,14 +303,14 @@ void Engine::SkipBackWave()
     const qint64 position = m_wave.Position();
     if (double(position) > kSkipStep)
         JumpWave(double(position) - kSkipStep);
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 void Engine::FollowWave()
 {
     const qint64 length = m_wave.Length();
     const qint64 position = m_wave.Position();
-    if (position == length && PlayList[PlayListNext] != kEnd) {
+    if (position == length && m_playList.hasNext()) {
         WithWindowEnabled([this] { AdvancePlayList(); });
         return;
     }
@@ -317,92 +322,78 @@ void Engine::FollowWave()
 
 void Engine::StartPlayStream()
 {
-    SegmentStart = SegmentEnd = 1.0;
-    RepeatState = 1;
-    RealPhase = 1;
-    Show(2, QStringLiteral("正在播放..."));
-    SetButtons(Buttons::Play);
-    m_stream.setSource(m_view.currentFile());
+    m_segmentStart = m_segmentEnd = 1.0;
+    m_repeat = RepeatState::PlayingOn;
+    m_streamPhase = StreamPhase::Starting;
+    Enter(DisplayState::Playing);
+    m_stream.setSource(m_currentFile);
     // The next entry of a list follows this one without a gap.
-    if (PlayList[PlayListNext] != kEnd)
-        m_stream.cue(PlayList[PlayListNext]);
+    if (m_playList.hasNext())
+        m_stream.cue(m_playList.next());
     m_stream.play();
     if (OpenFailed(m_stream.errorText()))
         return;
-    Timer2.start();
+    m_streamFollow.start();
     m_view.setLengthText(FormatPlayTime(m_stream.length()));
     m_view.setSliderMaximum(1000);
-    m_view.focusButton(3);
 }
 
 void Engine::StopPlayStream()
 {
     m_stream.stop();
-    Timer2.stop();
+    m_streamFollow.stop();
     ShowStopped();
 }
 
 void Engine::PausePlayStream()
 {
     m_stream.pause();
-    m_view.setStatusText(QStringLiteral("暂停..."));
-    SetButtons(Buttons::Paused);
-    m_view.focusButton(7);
+    Enter(DisplayState::Paused);
 }
 
 void Engine::ContinuePlayStream()
 {
-    if (RepeatState == 2) {
-        Show(3, QStringLiteral("正在复读..."));
-        SetButtons(Buttons::RepeatResumed);
-    } else {
-        Show(2, QStringLiteral("正在播放..."));
-        SetButtons(Buttons::ResumedPlay);
-    }
+    Enter(m_repeat == RepeatState::Repeating ? DisplayState::RepeatResumed : DisplayState::PlayingResumed);
     m_stream.play();
-    m_view.focusButton(3);
 }
 
 // The player itself loops the stretch on the audio thread: from the press
-// on, passes from SegmentStart to the mark follow each other without a gap,
-// each ending exactly on the mark.
+// on, passes from the segment's start to the mark follow each other without
+// a gap, each ending exactly on the mark.
 void Engine::ToggleRepeatStream()
 {
-    if (RepeatState == 1) {
-        SegmentEnd = double(m_stream.position());
-        RepeatState = 2;
-        m_stream.repeat(qint64(SegmentStart), qint64(SegmentEnd));
-        Show(3, QStringLiteral("正在复读..."));
-        SetButtons(Buttons::RepeatEntered);
+    if (m_repeat == RepeatState::PlayingOn) {
+        m_segmentEnd = double(m_stream.position());
+        m_repeat = RepeatState::Repeating;
+        m_stream.repeat(qint64(m_segmentStart), qint64(m_segmentEnd));
+        Enter(DisplayState::Repeating);
     } else {
-        SegmentStart = SegmentEnd;
-        m_stream.seek(qint64(SegmentEnd));
-        RepeatState = 1;
-        Show(2, QStringLiteral("正在播放..."));
-        SetButtons(Buttons::ResumedPlay);
+        m_segmentStart = m_segmentEnd;
+        m_stream.seek(qint64(m_segmentEnd));
+        m_repeat = RepeatState::PlayingOn;
+        Enter(DisplayState::PlayingResumed);
     }
-    m_view.focusButton(3);
 }
 
 void Engine::JumpStream(double target)
 {
-    SegmentEnd = target;
-    SegmentStart = SegmentEnd;
-    RepeatState = 1;
-    m_stream.seek(qint64(SegmentEnd));
+    m_segmentEnd = target;
+    m_segmentStart = m_segmentEnd;
+    m_repeat = RepeatState::PlayingOn;
+    m_stream.seek(qint64(m_segmentEnd));
 }
 
 void Engine::SkipToEndStream()
 {
     JumpStream(std::max(0.0, double(m_stream.length()) - kEndLeadIn));
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 // Without looking at the length: a target past the end ends the clip.
 void Engine::SkipForwardStream()
 {
     JumpStream(double(m_stream.position()) + kSkipStep);
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 void Engine::SkipBackStream()
@@ -410,7 +401,7 @@ void Engine::SkipBackStream()
     const qint64 position = m_stream.position();
     if (double(position) > kSkipStep)
         JumpStream(double(position) - kSkipStep);
-    m_view.focusButton(3);
+    m_view.focusButton(PlayerButton::Repeat);
 }
 
 void Engine::StreamEnded()
@@ -421,19 +412,18 @@ void Engine::StreamEnded()
 void Engine::FollowStream()
 {
     m_view.setPositionText(FormatPlayTime(m_stream.position()));
-    // Early positions of 100 ms or less never count as the end of the clip:
-    // RealPhase turns 2 only once the position has passed 100 ms.
+    // Early positions of 100 ms or less never count as the end of the clip.
     const qint64 position = m_stream.position();
     if (position > 100) {
         SetSlider(position, m_stream.length());
-        if (RealPhase == 1)
-            RealPhase = 2;
+        if (m_streamPhase == StreamPhase::Starting)
+            m_streamPhase = StreamPhase::Running;
     } else {
         m_view.setLengthText(FormatPlayTime(m_stream.length()));
     }
-    if (m_stream.position() == 0 && PlayList[PlayListNext] != kEnd && RealPhase == 2)
+    if (m_stream.position() == 0 && m_playList.hasNext() && m_streamPhase == StreamPhase::Running)
         WithWindowEnabled([this] { AdvancePlayList(); });
-    if (m_stream.position() == 0 && PlayList[PlayListNext] == kEnd && RealPhase == 2)
+    if (m_stream.position() == 0 && !m_playList.hasNext() && m_streamPhase == StreamPhase::Running)
         WithWindowEnabled([this] { StopPlay(); });
 }
 
@@ -441,10 +431,9 @@ void Engine::FollowStream()
 
 bool Engine::AdvancePlayList()
 {
-    if (PlayList[PlayListNext] == kEnd)
+    if (!m_playList.hasNext())
         return false;
-    m_view.setCurrentFile(PlayList[PlayListNext]);
-    PlayListNext += 1;
+    SetCurrentFile(m_playList.takeNext());
     StartPlay();
     return true;
 }

@@ -1,40 +1,57 @@
 #pragma once
 
+#include "DisplayState.h"
+#include "PlayList.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
-#include <array>
 
 class Dialogs;
 class PlayerView;
 class StreamControl;
 class WaveControl;
 
-// The player's state and its eight operations. Each operation runs the wave
-// variant when PlayerKind is 1 and the streaming variant otherwise; the
-// status texts, lamps, button configurations and focus moves are the same
-// for both, and they are what make the space bar mean "repeat" while a
-// recording plays, "continue" while paused and "play" after a stop.
+// The player: which recording plays on which of the two players, the marks
+// of the stretch the space bar repeats, the voice list, and the eight
+// operations of the buttons. Each operation runs the wave variant or the
+// stream variant; the states they enter, and so what the learner sees, are
+// the same for both, and they are what make the space bar mean "repeat"
+// while a recording plays, "continue" while paused and "play" after a stop.
 //
-// The engine owns every field of the player; the window only shows them.
+// The engine owns all of this. The window asks it to do things and it tells
+// the window what to show through PlayerView.
 class Engine : public QObject {
     Q_OBJECT
 public:
+    // Wave files play on the wave device, every other kind on the stream player.
+    enum class PlayerKind { Wave, Stream };
+    // Whether the space bar loops a stretch now. Idle until the first play.
+    enum class RepeatState { Idle, PlayingOn, Repeating };
+    // The stream player's end is its position falling back to 0, which it
+    // also reads in its first moments: the end counts only once the
+    // position has passed 100 ms.
+    enum class StreamPhase { Idle, Starting, Running };
+    Q_ENUM(PlayerKind)
+    Q_ENUM(RepeatState)
+    Q_ENUM(StreamPhase)
+
     Engine(PlayerView& view, WaveControl& wave, StreamControl& stream, Dialogs& dialogs, QObject* parent = nullptr);
 
-    // Fields, under their names. Positions are milliseconds.
-    int PlayerKind = 1;
-    double SegmentStart = 1.0;
-    double SegmentEnd = 1.0;
-    double PausePos = 0;
-    bool Reopening = false;
-    int RepeatState = 0;
-    int RealPhase = 0;
-    // Slots 1 to 15 (slot 0 unused): the recordings of the current list, then "end".
-    std::array<QString, 16> PlayList;
-    int PlayListNext = 1;
+    // Shows the state of a program that has opened nothing yet.
+    void ShowIdle();
 
+    // The learner chose one recording: it becomes the current one, on the
+    // player its name picks, and any list playing is left. PlaySelected()
+    // starts it.
+    void SelectRecording(const QString& path);
+    // The learner chose a voice list: its first entry becomes the current
+    // recording and picks the player for the whole list.
+    void SelectPlayList(const QStringList& entries);
+    // Stops the other player and plays the current recording from its start.
+    void PlaySelected();
+
+    // The operations of the buttons.
     void StartPlay();
     void StopPlay();
     void PausePlay();
@@ -44,10 +61,16 @@ public:
     void SkipForward();
     void SkipBack();
 
+    // When the main window gets the focus back: the focus on the button the
+    // state's space bar presses, and the lamp (blue whenever repeat cannot
+    // be pressed, as while paused).
+    void RestoreFocus();
+    void RestoreLamp();
+
     // The wave device's periodic status update: position display, and the
     // next recording of a list once the current one has ended.
     void FollowWave();
-    // The wave repeat loop (600 ms).
+    // The wave repeat loop (600 ms): restarts the stretch once the device has stopped on its mark.
     void RestartWaveStretch();
     // Streaming position display and end of file (100 ms).
     void FollowStream();
@@ -55,10 +78,8 @@ public:
     // file is handled now rather than at the next display tick.
     void StreamEnded();
 
-    // Opening a recording or a list starts over: no loop or display timer runs on.
-    void StopTimers();
     // Starts the next entry of the list; false, with nothing changed, when
-    // the end marker comes next.
+    // the list has no next entry.
     bool AdvancePlayList();
 
     // A recording could not be opened or decoded: the learner is told, and a
@@ -67,11 +88,18 @@ public:
     // The sound device is missing or gone; said once, playback goes on silently.
     void ReportSoundUnavailable(const QString& reason);
 
-    QTimer Timer1;
-    QTimer Timer2;
-
-    // Button configurations after the operations.
-    enum class Buttons { Play, ResumedPlay, RepeatEntered, RepeatResumed, Paused, Stopped };
+    // The state, for those that follow it (tests, benchmarks). Positions are milliseconds.
+    PlayerKind playerKind() const { return m_kind; }
+    RepeatState repeatState() const { return m_repeat; }
+    StreamPhase streamPhase() const { return m_streamPhase; }
+    DisplayState displayState() const { return m_display; }
+    double segmentStart() const { return m_segmentStart; }
+    double segmentEnd() const { return m_segmentEnd; }
+    double pausePosition() const { return m_pausePosition; }
+    const QString& currentFile() const { return m_currentFile; }
+    const PlayList& playList() const { return m_playList; }
+    bool isWaveLoopRunning() const { return m_waveLoop.isActive(); }
+    bool isFollowingStream() const { return m_streamFollow.isActive(); }
 
 private:
     void StartPlayWave();
@@ -91,17 +119,19 @@ private:
     void SkipBackWave();
     void SkipBackStream();
 
+    // Opening a recording or a list starts over: no loop or display timer runs on.
+    void StopTimers();
+    void SetCurrentFile(const QString& path);
     // Closes and reopens the wave device on the current file; false (and the
     // learner told) when the file cannot be opened.
-    bool ReopenWave(bool fullOpen);
-    bool ResumeWaveAtSegmentEnd();
+    bool ReopenWave();
+    void ResumeWaveAtSegmentEnd();
     void PlayWaveFromSegmentEnd();
-    bool PlayWaveStretch(double from, bool fullOpen);
+    void PlayWaveStretch(double from);
     void JumpWave(double target);
     void JumpStream(double target);
+    void Enter(DisplayState state);
     void ShowStopped();
-    void SetButtons(Buttons configuration);
-    void Show(int lamp, const QString& status);
     void SetSlider(qint64 position, qint64 length);
     bool OpenFailed(const QString& reason);
     // The end-of-file handlers move the focus, which needs an enabled window.
@@ -111,5 +141,23 @@ private:
     WaveControl& m_wave;
     StreamControl& m_stream;
     Dialogs& m_dialogs;
+
+    PlayerKind m_kind = PlayerKind::Wave;
+    RepeatState m_repeat = RepeatState::Idle;
+    StreamPhase m_streamPhase = StreamPhase::Idle;
+    DisplayState m_display = DisplayState::Idle;
+    // The stretch the space bar repeats: from the mark before to the mark
+    // taken at the press.
+    double m_segmentStart = 1.0;
+    double m_segmentEnd = 1.0;
+    // Where the wave device was closed by a pause; it reopens there.
+    double m_pausePosition = 0;
+    // Set while the wave device reopens for a pass, so that a loop tick in
+    // between starts no second reopen.
+    bool m_reopening = false;
+    QString m_currentFile;
+    PlayList m_playList;
+    QTimer m_waveLoop;
+    QTimer m_streamFollow;
     bool m_toldNoSound = false;
 };

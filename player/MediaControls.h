@@ -12,11 +12,13 @@
 class WaveControl {
 public:
     virtual ~WaveControl() = default;
-    virtual void Command(const QString& command) = 0; // "close", "Open", "play"
-    virtual void setDeviceType(const QString& type) = 0;
+    // Opens the file named by setFileName; From and To start over (the whole file).
+    virtual void open() = 0;
+    // Stops playing and forgets the file; Position reads -1 until the next open.
+    virtual void close() = 0;
+    // Plays From..To (to the end when To is unset) and returns at once.
+    virtual void play() = 0;
     virtual void setFileName(const QString& path) = 0;
-    virtual void setOptions(bool first, bool second, bool third) = 0;
-    virtual void setWaveSelected(bool selected) = 0;
     virtual void setFrom(qint64 ms) = 0;
     virtual void setTo(qint64 ms) = 0;
     // The file likely to be opened and played from `fromMs` when the one

@@ -24,17 +24,6 @@ WaveDevice::WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent)
 
 WaveDevice::~WaveDevice() = default;
 
-void WaveDevice::Command(const QString& command)
-{
-    const QString c = command.trimmed().toLower();
-    if (c == QLatin1String("close"))
-        close();
-    else if (c == QLatin1String("open"))
-        open();
-    else if (c == QLatin1String("play"))
-        play();
-}
-
 WaveDevice::FileState WaveDevice::FileState::of(const QString& path)
 {
     const QFileInfo info(path);
@@ -112,7 +101,7 @@ void WaveDevice::close()
     m_takenUpFrom = -1;
     if (!followedOn())
         return m_playback->unload();
-    // The cued file sounds already: an "Open" of it in the same turn takes
+    // The cued file sounds already: an open of it in the same turn takes
     // it up; otherwise it stops here.
     QTimer::singleShot(0, this, [this] {
         if (!m_open)

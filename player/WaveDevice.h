@@ -13,34 +13,30 @@ class AudioOutput;
 class Decoder;
 class Playback;
 
-// The wave-file device as the engine drives it: commands "close", "Open" and
-// "play" with the properties DeviceType, FileName, From and To, positions and
-// length in whole milliseconds, and a periodic status update while a file is open.
+// The wave-file device as the engine drives it: open, close and play with the
+// properties FileName, From and To, positions and length in whole
+// milliseconds, and a periodic status update while a file is open.
 //
-// "play" returns at once; the device plays From..To (or to the end), stops
+// play() returns at once; the device plays From..To (or to the end), stops
 // exactly at To and then reports Position = To; at the end of the file
 // Position = Length. A status update also comes the moment a play stops. A
 // closed device reports Position -1, which no mark of the repeat loop can equal.
 //
 // A cued file follows the one played to its end without a gap: once the
 // last frame is heard the device reports Position = Length as ever, and the
-// "close", "Open" and "play" From the cued place that follow take up the
-// file already sounding instead of starting it again.
+// close, open and play From the cued place that follow take up the file
+// already sounding instead of starting it again.
 class WaveDevice : public QObject, public WaveControl {
     Q_OBJECT
 public:
     explicit WaveDevice(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
     ~WaveDevice() override;
 
-    void Command(const QString& command) override;
-    void setDeviceType(const QString& type) override { m_deviceType = type; }
-    QString DeviceType() const { return m_deviceType; }
+    void open() override;
+    void close() override;
+    void play() override;
     void setFileName(const QString& path) override { m_fileName = path; }
     QString FileName() const { return m_fileName; }
-    // The open options the engine sets before "Open", and the flag it sets when
-    // a wave file is chosen: this device needs neither.
-    void setOptions(bool, bool, bool) override {}
-    void setWaveSelected(bool) override {}
     void setFrom(qint64 ms) override { m_from = ms; }
     void setTo(qint64 ms) override { m_to = ms; }
     void cue(const QString& path, qint64 fromMs) override;
@@ -48,7 +44,7 @@ public:
     qint64 Length() const override;
     qint64 Position() const override;
     bool isOpen() const { return m_open; }
-    // Why the last "Open" failed, in plain Chinese words; empty after a good one.
+    // Why the last open failed, in plain Chinese words; empty after a good one.
     QString errorText() const override { return m_error; }
 
     static constexpr int kStatusIntervalMs = 100;
@@ -71,9 +67,6 @@ private:
         bool operator==(const FileState&) const = default;
     };
 
-    void open();
-    void close();
-    void play();
     std::shared_ptr<Decoder> reusableDecoder() const;
     // The file played to its end and the cued one sounds in its place.
     bool followedOn() const;
@@ -89,7 +82,6 @@ private:
     int m_handoversSeen = 0;
     qint64 m_takenUpFrom = -1; // Open took up the cued file, playing from this frame
     QTimer m_statusTimer;
-    QString m_deviceType;
     QString m_fileName;
     QString m_error;
     qint64 m_from = 0;

@@ -73,12 +73,12 @@ private slots:
         const qint64 from = m_server.frames();
         QStringList streams;
         for (int pass = 0; pass < 3; ++pass) {
-            device.Command("close");
+            device.close();
             device.setFileName(noise());
-            device.Command("Open");
+            device.open();
             device.setFrom(500);
             device.setTo(1500);
-            device.Command("play");
+            device.play();
             QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1500), 3000);
             streams << sinkInputs();
         }
@@ -199,19 +199,19 @@ private slots:
         WaveDevice device(std::make_unique<DeviceOutput>());
         QSignalSpy unavailable(&device, &WaveDevice::soundUnavailable);
         for (int pass = 0; pass < 40; ++pass) {
-            device.Command("close");
+            device.close();
             device.setFileName(noise());
-            device.Command("Open");
+            device.open();
             device.setFrom(1000);
             device.setTo(1000 + 20 + pass % 7 * 15);
-            device.Command("play");
+            device.play();
             // Every few passes wait for the end of the stretch; otherwise cut it short.
             if (pass % 4 == 0)
                 QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000 + 20 + pass % 7 * 15), 5000);
             else
                 QTest::qWait(pass % 3 * 7);
         }
-        device.Command("close");
+        device.close();
         QCOMPARE(unavailable.count(), 0);
     }
 };

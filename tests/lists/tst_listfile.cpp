@@ -29,29 +29,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("shown");  // ReadListLines: the manager
-        QTest::addColumn<QStringList>("played"); // LoadPlayList: playList 1 to the end marker
+        QTest::addColumn<QStringList>("played"); // LoadPlayList: the entries the player takes
 
         const QStringList ab{"C:\\课文\\a.mp3", "C:\\课文\\b.mp3"};
-        QTest::newRow("final CR LF") << gb("C:\\课文\\a.mp3\r\nC:\\课文\\b.mp3\r\n") << ab << ab + QStringList{"end"};
-        QTest::newRow("no final CR LF") << gb("C:\\课文\\a.mp3\r\nC:\\课文\\b.mp3") << ab << ab + QStringList{"end"};
-        QTest::newRow("lone CR ends a line") << gb("C:\\课文\\a.mp3\rC:\\课文\\b.mp3\r") << ab << ab + QStringList{"end"};
+        QTest::newRow("final CR LF") << gb("C:\\课文\\a.mp3\r\nC:\\课文\\b.mp3\r\n") << ab << ab;
+        QTest::newRow("no final CR LF") << gb("C:\\课文\\a.mp3\r\nC:\\课文\\b.mp3") << ab << ab;
+        QTest::newRow("lone CR ends a line") << gb("C:\\课文\\a.mp3\rC:\\课文\\b.mp3\r") << ab << ab;
         QTest::newRow("empty middle line") << QByteArray("a.mp3\r\n\r\nb.mp3\r\n") << QStringList{"a.mp3", "", "b.mp3"}
-                                           << QStringList{"a.mp3", "", "b.mp3", "end"};
+                                           << QStringList{"a.mp3", "", "b.mp3"};
         // The player trims the space character only; the manager shows the line as stored.
         QTest::newRow("spaces around a path") << QByteArray("  /l/a.mp3 \r\n\t/l/b.mp3 \t \r\n")
                                               << QStringList{"  /l/a.mp3 ", "\t/l/b.mp3 \t "}
-                                              << QStringList{"/l/a.mp3", "\t/l/b.mp3 \t", "end"};
-        // "end" inside a list is loaded like any entry: play stops there.
+                                              << QStringList{"/l/a.mp3", "\t/l/b.mp3 \t"};
+        // "end" inside a list is taken like any entry (play stops there).
         QTest::newRow("end inside") << QByteArray("a.mp3\r\n end \r\nb.mp3\r\n") << QStringList{"a.mp3", " end ", "b.mp3"}
-                                    << QStringList{"a.mp3", "end", "b.mp3", "end"};
+                                    << QStringList{"a.mp3", "end", "b.mp3"};
         // GBK's 淺 is 9C 5C: its second byte is a backslash, and must not split the name.
         QTest::newRow("GBK bytes") << QByteArray("D:\\\x9c\x5c.wav\r\n") << QStringList{"D:\\淺.wav"}
-                                   << QStringList{"D:\\淺.wav", "end"};
+                                   << QStringList{"D:\\淺.wav"};
         QStringList fifteen;
         for (int i = 1; i <= 15; ++i)
             fifteen << QString("/l/%1.mp3").arg(i);
         QTest::newRow("15 lines: the first 14 load") << gb(fifteen.join("\r\n") + "\r\n") << fifteen
-                                                     << fifteen.mid(0, 14) + QStringList{"end"};
+                                                     << fifteen.mid(0, 14);
     }
 
     void readers()
@@ -64,18 +64,13 @@ private slots:
         QCOMPARE(content.status, GbLineFile::LineFileContent::Ok);
         QCOMPARE(content.lines, shown);
 
-        PlayListSlots playList;
-        playList.fill("older list");
+        QStringList entries{"older list"};
         QString error;
-        QVERIFY(LoadPlayList(path, playList, &error));
-        // Slots after the end marker keep what they held, and nothing goes past slot 15.
-        QStringList expected = QStringList{"older list"} + played;
-        while (expected.size() < qsizetype(playList.size()))
-            expected << "older list";
-        QCOMPARE(QStringList(playList.begin(), playList.end()), expected);
+        QVERIFY(LoadPlayList(path, &entries, &error));
+        QCOMPARE(entries, played);
     }
 
-    // A list the player cannot use changes no slot.
+    // A list the player cannot use changes nothing.
     void unusableListsLoadNothing_data()
     {
         QTest::addColumn<QString>("path");
@@ -89,14 +84,11 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
-        PlayListSlots playList;
-        playList[1] = "/l/playing.mp3";
-        playList[2] = "end";
-        const PlayListSlots before = playList;
+        QStringList entries{"/l/playing.mp3"};
         QString error;
-        QVERIFY(!LoadPlayList(path, playList, &error));
+        QVERIFY(!LoadPlayList(path, &entries, &error));
         QCOMPARE(error, reason);
-        QVERIFY(playList == before);
+        QCOMPARE(entries, QStringList{"/l/playing.mp3"});
     }
 
     void typeRule_data()

@@ -1,6 +1,6 @@
 #include "Fixtures.h"
-#include "ListManager.h"
 #include "GbLineFile.h"
+#include "ListManager.h"
 #include "WindowRig.h"
 
 #include <QAction>
@@ -25,13 +25,6 @@ class TestPlayList : public QObject {
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    static QStringList slotsUpTo(const Engine& e, int last)
-    {
-        QStringList out;
-        for (int i = 1; i <= last; ++i)
-            out << e.PlayList[size_t(i)];
-        return out;
-    }
 
 private slots:
     void initTestCase()
@@ -45,27 +38,27 @@ private slots:
 
     // The menu entry: the dialog starts in path.ini's folder; the first entry
     // plays at once, path.ini then names the list's folder, and the list
-    // plays through to its end marker.
+    // plays through to its last entry.
     void openingAListPlaysItThrough()
     {
         WindowRig rig;
         MainWindow& w = *rig.window;
         QVERIFY(GbLineFile::writeGbLines(w.PathIniFile, {"/somewhere/"}, nullptr));
         rig.dialogs.openAnswers << list("three.lst", {" " + media("one.wav") + "  ", media("two.wav"), media("three.wav")});
-        w.a9->trigger();
+        w.playListAction->trigger();
         QCOMPARE(rig.dialogs.openedIn, QStringList{"/somewhere/"});
         QCOMPARE(rig.dialogs.filters, QStringList{"语音列表文件(*.lst)|*.lst"});
         Engine& e = w.engine();
-        QCOMPARE(slotsUpTo(e, 4), (QStringList{media("one.wav"), media("two.wav"), media("three.wav"), "end"}));
-        QCOMPARE(e.PlayListNext, 2);
+        QCOMPARE(e.playList().entries(), (QStringList{media("one.wav"), media("two.wav"), media("three.wav")}));
+        QCOMPARE(e.playList().taken(), 1);
         QCOMPARE(w.fileLabel->text(), media("one.wav"));
-        QCOMPARE(e.PlayerKind, 1);
+        QCOMPARE(e.playerKind(), Engine::PlayerKind::Wave);
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
         QVERIFY(w.toEndButton->isEnabled() && w.toEndKey->isEnabled());
         QCOMPARE(GbLineFile::readGbLines(w.PathIniFile).lines, QStringList{media("lists") + "/"});
 
         QTRY_COMPARE(w.fileLabel->text(), media("three.wav"));
-        QCOMPARE(e.PlayListNext, 4);
+        QCOMPARE(e.playList().taken(), 3);
         QTRY_COMPARE(w.waveDevice->Position(), qint64(300));
         QTest::qWait(300); // the wave side rests at the end of the last entry
         QCOMPARE(w.fileLabel->text(), media("three.wav"));
@@ -77,25 +70,27 @@ private slots:
     void firstEntryChoosesThePlayer_data()
     {
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("upper-case WAV plays on the stream player") << QStringList{"FOUR.WAV", "two.wav"} << 2;
-        QTest::newRow("an mp3 after a wav plays on the wave device") << QStringList{"one.wav", "one.mp3"} << 1;
-        QTest::newRow("mp3") << QStringList{"one.mp3", "two.mp3"} << 2;
+        QTest::addColumn<Engine::PlayerKind>("kind");
+        QTest::newRow("upper-case WAV plays on the stream player") << QStringList{"FOUR.WAV", "two.wav"}
+                                                                   << Engine::PlayerKind::Stream;
+        QTest::newRow("an mp3 after a wav plays on the wave device") << QStringList{"one.wav", "one.mp3"}
+                                                                     << Engine::PlayerKind::Wave;
+        QTest::newRow("mp3") << QStringList{"one.mp3", "two.mp3"} << Engine::PlayerKind::Stream;
     }
 
     void firstEntryChoosesThePlayer()
     {
         QFETCH(QStringList, entries);
-        QFETCH(int, kind);
+        QFETCH(Engine::PlayerKind, kind);
         // The stream player notices an end only after 100 ms of play: real time, then.
         WindowRig rig(CaptureOutput::RealTime);
         MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << list("kinds.lst", {media(entries[0]), media(entries[1])});
-        w.a9->trigger();
-        QCOMPARE(w.engine().PlayerKind, kind);
+        w.playListAction->trigger();
+        QCOMPARE(w.engine().playerKind(), kind);
         QTRY_COMPARE(w.fileLabel->text(), media(entries[1]));
-        QCOMPARE(w.engine().PlayerKind, kind);
-        if (kind == 1) {
+        QCOMPARE(w.engine().playerKind(), kind);
+        if (kind == Engine::PlayerKind::Wave) {
             QCOMPARE(w.waveDevice->FileName(), media(entries[1]));
             QTRY_COMPARE(w.waveDevice->Position(), qint64(300));
         } else {
@@ -124,11 +119,11 @@ private slots:
         MainWindow& w = *rig.window;
         Engine& e = w.engine();
         rig.dialogs.openAnswers << list("two.lst", {media("one.mp3"), media("two.mp3")}) << answer;
-        w.a9->trigger();
+        w.playListAction->trigger();
         QTRY_VERIFY(w.streamPlayer->position() > 0);
-        const QStringList playList = slotsUpTo(e, 15);
+        const QStringList playList = e.playList().entries();
         const QStringList ini = GbLineFile::readGbLines(w.PathIniFile).lines;
-        w.a9->trigger();
+        w.playListAction->trigger();
         QCOMPARE(rig.dialogs.openedIn.size(), 2);
         QCOMPARE(rig.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
@@ -137,9 +132,9 @@ private slots:
             QVERIFY(rig.dialogs.messages[0].text.contains(answer));
             QVERIFY(rig.dialogs.messages[0].text.contains(message));
         }
-        QCOMPARE(slotsUpTo(e, 15), playList);
-        QCOMPARE(e.PlayListNext, 2);
-        QCOMPARE(e.PlayerKind, 2);
+        QCOMPARE(e.playList().entries(), playList);
+        QCOMPARE(e.playList().taken(), 1);
+        QCOMPARE(e.playerKind(), Engine::PlayerKind::Stream);
         QCOMPARE(w.fileLabel->text(), media("one.mp3"));
         QCOMPARE(GbLineFile::readGbLines(w.PathIniFile).lines, ini);
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
@@ -157,14 +152,14 @@ private slots:
         Engine& e = w.engine();
         rig.dialogs.openAnswers << list("a.lst", {media("one.wav"), media("two.wav")})
                                 << list("b.lst", {media("three.wav"), media("one.wav")}) << media("FOUR.WAV");
-        w.a9->trigger();
-        w.a9->trigger();
+        w.playListAction->trigger();
+        w.playListAction->trigger();
         QCOMPARE(w.fileLabel->text(), media("three.wav"));
-        QCOMPARE(e.PlayListNext, 2);
+        QCOMPARE(e.playList().taken(), 1);
         QCOMPARE(w.waveDevice->FileName(), media("three.wav"));
-        w.a2->trigger();
-        QCOMPARE(e.PlayList[1], QString("end"));
-        QCOMPARE(e.PlayListNext, 1);
+        w.openFileAction->trigger();
+        QVERIFY(e.playList().entries().isEmpty());
+        QVERIFY(!e.playList().hasNext());
         QTRY_COMPARE(w.statusLabel->text(), QString("停止播放"));
         QCOMPARE(w.fileLabel->text(), media("FOUR.WAV"));
     }
@@ -186,15 +181,15 @@ private slots:
         WindowRig rig(CaptureOutput::RealTime);
         MainWindow& w = *rig.window;
         rig.dialogs.openAnswers << list("behind.lst", {media(first), media(second)});
-        w.a9->trigger();
-        w.b2->trigger();
+        w.playListAction->trigger();
+        w.makeListAction->trigger();
         ListManager* manager = w.listManager();
         QVERIFY(manager && manager->isVisible());
         QVERIFY(!w.isEnabled());
         QTRY_COMPARE(w.fileLabel->text(), media(second));
-        QCOMPARE(w.engine().PlayListNext, 3);
+        QCOMPARE(w.engine().playList().taken(), 2);
         QVERIFY(!w.isEnabled());
-        if (w.engine().PlayerKind == 2) {
+        if (w.engine().playerKind() == Engine::PlayerKind::Stream) {
             QTRY_COMPARE(w.statusLabel->text(), QString("停止播放"));
             QVERIFY(!w.isEnabled());
         }

@@ -10,7 +10,7 @@
 #include <chrono>
 
 // The main window on the real sound device, driven by keys, with a log of
-// every command it ran and the engine's fields after it, for RepeatWitness.
+// every button it pressed and the engine's state after it, for RepeatWitness.
 struct KeyedWindow {
     using Clock = SoundServer::Clock;
 
@@ -19,20 +19,22 @@ struct KeyedWindow {
     Engine& engine = rig.engine();
     std::vector<PlayerAction> actions;
     Clock::time_point pressed = Clock::now();
-    int repeatBefore = 0;
+    Engine::RepeatState repeatBefore = Engine::RepeatState::Idle;
 
     KeyedWindow()
     {
-        // Every button, and the accelerator that stands for it, logs what it ran.
-        const QList<QPair<QPushButton*, int>> buttons = {
-            {window.playButton, 1},  {window.repeatButton, 3},  {window.toEndButton, 4},  {window.pauseButton, 6},
-            {window.continueButton, 7},  {window.forwardButton, 8},  {window.backButton, 9},  {window.stopButton, 10},
-            {window.playKey, 1}, {window.toEndKey, 4}, {window.pauseKey, 6}, {window.continueKey, 7},
-            {window.forwardKey, 8}, {window.backKey, 9}, {window.stopKey, 10}};
+        // Every button, and the access key that stands for it, logs what it ran.
+        using B = PlayerButton;
+        const QList<QPair<QPushButton*, PlayerButton>> buttons = {
+            {window.playButton, B::Play},         {window.repeatButton, B::Repeat},   {window.toEndButton, B::ToEnd},
+            {window.pauseButton, B::Pause},       {window.continueButton, B::Continue}, {window.forwardButton, B::Forward},
+            {window.backButton, B::Back},         {window.stopButton, B::Stop},       {window.playKey, B::Play},
+            {window.toEndKey, B::ToEnd},          {window.pauseKey, B::Pause},        {window.continueKey, B::Continue},
+            {window.forwardKey, B::Forward},      {window.backKey, B::Back},          {window.stopKey, B::Stop}};
         for (const auto& [button, command] : buttons) {
             QObject::connect(button, &QPushButton::pressed, button, [this] {
                 pressed = Clock::now();
-                repeatBefore = engine.RepeatState;
+                repeatBefore = engine.repeatState();
             });
             QObject::connect(button, &QPushButton::clicked, button, [this, c = command] { record(c); });
         }
@@ -46,19 +48,19 @@ struct KeyedWindow {
         // counts from the key going down.
         const Clock::time_point down = Clock::now();
         rig.key(Qt::Key_Space);
-        actions.push_back({down, Clock::now(), 1, 0, engine.RepeatState, engine.SegmentStart, engine.SegmentEnd,
-                           engine.PausePos});
+        actions.push_back({down, Clock::now(), PlayerButton::Play, Engine::RepeatState::Idle, engine.repeatState(),
+                           engine.segmentStart(), engine.segmentEnd(), engine.pausePosition()});
     }
 
     qint64 position() const
     {
-        return engine.PlayerKind == 1 ? window.waveDevice->Position() : window.streamPlayer->position();
+        return engine.playerKind() == Engine::PlayerKind::Wave ? window.waveDevice->Position() : window.streamPlayer->position();
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         pressed = Clock::now();
-        repeatBefore = engine.RepeatState;
+        repeatBefore = engine.repeatState();
         rig.key(key, modifiers);
         if (modifiers & Qt::AltModifier) // the access key clicks its button a moment later
             QTest::qWait(130);
@@ -82,8 +84,8 @@ struct KeyedWindow {
     bool playList(const QString& list, const QString& lastEntry, int limitMs)
     {
         rig.dialogs.openAnswers << list;
-        window.a9->trigger();
-        const bool wave = engine.PlayerKind == 1;
+        window.playListAction->trigger();
+        const bool wave = engine.playerKind() == Engine::PlayerKind::Wave;
         return waitFor([&] {
             if (wave)
                 return window.fileLabel->text() == lastEntry && window.waveDevice->Position() == window.waveDevice->Length();
@@ -92,9 +94,9 @@ struct KeyedWindow {
     }
 
 private:
-    void record(int command)
+    void record(PlayerButton command)
     {
-        actions.push_back({pressed, Clock::now(), command, repeatBefore, engine.RepeatState, engine.SegmentStart,
-                           engine.SegmentEnd, engine.PausePos});
+        actions.push_back({pressed, Clock::now(), command, repeatBefore, engine.repeatState(), engine.segmentStart(),
+                           engine.segmentEnd(), engine.pausePosition()});
     }
 };

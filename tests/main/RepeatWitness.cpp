@@ -10,10 +10,19 @@ namespace {
 using Clock = SoundServer::Clock;
 using HeardRuns::Run;
 
-constexpr int kPause = 6;
-constexpr int kContinue = 7;
-constexpr int kRepeat = 3;
-constexpr int kStart = 1;
+using Repeat = Engine::RepeatState;
+
+const char* nameOf(PlayerButton button)
+{
+    const char* const names[] = {"play", "exit", "repeat", "to end", "open", "pause", "continue", "forward", "back", "stop"};
+    return names[size_t(button)];
+}
+
+const char* nameOf(Repeat state)
+{
+    return state == Repeat::Repeating ? "repeating" : state == Repeat::PlayingOn ? "playing on" : "idle";
+}
+
 // Pieces shorter than this cannot be located (see HeardRuns); a flush
 // right after a restart can leave one that short.
 constexpr qint64 kTinyPiece = 16;
@@ -125,10 +134,10 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                     const Clock::time_point silent = endTime(*previous);
                     for (const PlayerAction& a : actions)
                         if (std::abs(ms(a.pressed - silent)) < 2000)
-                            near << QStringLiteral("command %1 (repeat %2 to %3) pressed at %4 ms, done at %5 ms")
-                                        .arg(a.command)
-                                        .arg(a.repeatBefore)
-                                        .arg(a.repeatAfter)
+                            near << QStringLiteral("%1 (%2, then %3) pressed at %4 ms, done at %5 ms")
+                                        .arg(QLatin1String(nameOf(a.command)))
+                                        .arg(QLatin1String(nameOf(a.repeatBefore)))
+                                        .arg(QLatin1String(nameOf(a.repeatAfter)))
                                         .arg(ms(a.pressed - silent), 0, 'f', 1)
                                         .arg(ms(a.done - silent), 0, 'f', 1);
                     faults << QStringLiteral("%1 ms of silence inside the sound at source frame %2; the sound resumed "
@@ -153,19 +162,20 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
             allowed.insert(frameOf(a->segmentStart));
             allowed.insert(frameOf(a->segmentEnd));
             if (wave)
-                allowed.insert(frameOf(a->pausePos));
-            if (a->command == kStart && !wave)
+                allowed.insert(frameOf(a->pausePosition));
+            if (a->command == PlayerButton::Play && !wave)
                 allowed.insert(0);
         }
         if (!allowed.count(run.sourceFrame))
             faults << QStringLiteral("a run starts at source frame %1 (%2 ms), where nothing the learner did starts one")
                           .arg(run.sourceFrame)
                           .arg(framesToMs(run.sourceFrame), 0, 'f', 1);
-        // A pass: it starts at SegmentStart while repeating, and ends at SegmentEnd.
+        // A pass: it starts at the segment start while repeating, and ends at the mark.
         const PlayerAction* state = states.empty() ? nullptr : states.front();
-        const bool pass = state && state->repeatAfter == 2
+        const bool pass = state && state->repeatAfter == Repeat::Repeating
                           && (run.sourceFrame == frameOf(state->segmentStart)
-                              || (wave && state->command == kContinue && run.sourceFrame == frameOf(state->pausePos)));
+                              || (wave && state->command == PlayerButton::Continue
+                                  && run.sourceFrame == frameOf(state->pausePosition)));
         if (pass) {
             ++passes;
             if (previous && previous->frames > kTinyPiece && run.at > previous->at + previous->frames)
@@ -192,9 +202,9 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
 
     for (size_t i = 0; i < actions.size(); ++i) {
         const PlayerAction& a = actions[i];
-        if (a.command != kRepeat)
+        if (a.command != PlayerButton::Repeat)
             continue;
-        if (a.repeatBefore == 1 && a.repeatAfter == 2) {
+        if (a.repeatBefore == Repeat::PlayingOn && a.repeatAfter == Repeat::Repeating) {
             // The mark is the sample the learner heard at the press. The wave
             // side jumps a ms or two after it, closer than the sink's timing
             // can be told apart: follow the run heard a little before the
@@ -232,10 +242,10 @@ void RepeatWitness::check(const std::vector<Run>& runs, qint64 firstFrame, const
                               .arg(error, 0, 'f', 2)
                               .arg(then ? framesToMs(then->sourceFrame) : -1.0, 0, 'f', 1)
                               .arg(then ? ms(a.pressed - startTime(*then)) : -1.0, 0, 'f', 1)
-                              .arg(i > 0 ? actions[i - 1].command : 0)
+                              .arg(QLatin1String(i > 0 ? nameOf(actions[i - 1].command) : "none"))
                               .arg(i > 0 ? ms(a.pressed - actions[i - 1].done) : -1.0, 0, 'f', 1);
             }
-        } else if (a.repeatBefore == 2 && a.repeatAfter == 1) {
+        } else if (a.repeatBefore == Repeat::Repeating && a.repeatAfter == Repeat::PlayingOn) {
             // Leaving repeat: play goes on from the mark, whenever the press came.
             ++resumes;
             const Clock::time_point look = a.done + std::chrono::milliseconds(250);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Engine.h"
 #include "HeardRuns.h"
+#include "PlayerView.h"
 #include "SoundServer.h"
 
 #include <QString>
@@ -13,13 +15,13 @@
 struct PlayerAction {
     SoundServer::Clock::time_point pressed; // the key went down
     SoundServer::Clock::time_point done;    // the engine had run the command
-    int command = 0;                        // 1 ... 10, accelerators counted as their buttons
-    int repeatBefore = 0;
-    int repeatAfter = 0;
+    PlayerButton command = PlayerButton::Play; // access keys counted as their buttons
+    Engine::RepeatState repeatBefore = Engine::RepeatState::Idle;
+    Engine::RepeatState repeatAfter = Engine::RepeatState::Idle;
     // The engine's fields after the command, in milliseconds.
     double segmentStart = 0;
     double segmentEnd = 0;
-    double pausePos = 0;
+    double pausePosition = 0;
 };
 
 // What a listener heard, held against what the learner did. Faults are
@@ -27,7 +29,7 @@ struct PlayerAction {
 struct RepeatWitness {
     QStringList faults;
     std::vector<double> markErrorsMs;  // the mark minus the sample heard at the press
-    std::vector<double> overshootsMs;  // how far past SegmentEnd a pass ran
+    std::vector<double> overshootsMs;  // how far past the mark a pass ran
     std::vector<double> firstOvershootsMs; // the same for the play going on after entering repeat
     std::vector<double> seamGapsMs;    // silence between the end of a pass and the next
     std::vector<double> resumeDelaysMs; // from a press that leaves repeat to the mark heard

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "AssembleWindow.h"
 #include "CaptureOutput.h"
-#include "EngineFakes.h"
 #include "Engine.h"
-#include "MainWindow.h"
-#include "Pictures.h"
+#include "EngineFakes.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -28,10 +27,9 @@ struct WindowRig {
                        MainWindow::AudioOutputFactory outputs = {})
         : pace(outputPace)
     {
-        initPictures();
         if (!outputs)
             outputs = [this] { return std::make_unique<CaptureOutput>(pace, recording); };
-        window = std::make_unique<MainWindow>(folder.path(), dialogs, clock, launcher, outputs);
+        window = assembleMainWindow(folder.path(), {dialogs, clock, launcher, outputs});
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

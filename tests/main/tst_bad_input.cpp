@@ -1,16 +1,16 @@
 #include "CaptureOutput.h"
 #include "Engine.h"
+#include "ExamDateWindow.h"
 #include "FFmpegOpen.h"
 #include "FileBytes.h"
 #include "Fixtures.h"
-#include "MainWindow.h"
-#include "ListManager.h"
-#include "ExamDateWindow.h"
-#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
+#include "ListManager.h"
+#include "MainWindow.h"
 #include "Pictures.h"
 #include "ReminderDates.h"
 #include "SeamFakes.h"
+#include "SpecialDatesWindow.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -315,7 +315,7 @@ private slots:
             QCOMPARE(p.texts(), QStringList());
             QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
             // The mp3's length is the container's guess until the file has been indexed.
-            auto length = [&] { return w.engine().PlayerKind == 1 ? w.waveDevice->Length() : w.streamPlayer->length(); };
+            auto length = [&] { return w.engine().playerKind() == Engine::PlayerKind::Wave ? w.waveDevice->Length() : w.streamPlayer->length(); };
             QTRY_VERIFY2(length() > 500 && length() < 800, qPrintable(QString::number(length())));
             return;
         }
@@ -357,7 +357,7 @@ private slots:
         MainWindow& w = p.start(CaptureOutput::RealTime);
         p.dialogs.openAnswers << path;
         w.OpenVoiceFile();
-        const bool wave = w.engine().PlayerKind == 1;
+        const bool wave = w.engine().playerKind() == Engine::PlayerKind::Wave;
         auto position = [&] { return wave ? w.waveDevice->Position() : w.streamPlayer->position(); };
         QTRY_VERIFY(position() > 300);
         if (change == "deleted") {
@@ -373,12 +373,12 @@ private slots:
 
         // A stretch repeated: the wave loop opens the file for each pass and
         // meets the change at once; the streaming loop plays on from what it holds.
-        w.Click(3);
+        w.press(PlayerButton::Repeat);
         QTest::qWait(1500);
         if (reason.isEmpty() || !wave) {
             QCOMPARE(p.texts(), QStringList());
             QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
-            w.Click(1); // and from the start again: this opens the file as it is now
+            w.press(PlayerButton::Play); // and from the start again: this opens the file as it is now
         }
         QTRY_COMPARE(w.statusLabel->text(), reason.isEmpty() ? QString("正在播放...") : QString("停止播放"));
         if (reason.isEmpty()) {
@@ -466,7 +466,7 @@ private slots:
             if (!refused)
                 QCOMPARE(w.countdownLabel->text(), QString("离雅思口语考试还有19天！"));
             QCOMPARE(p.texts(), QStringList());
-            w.x2->trigger();
+            w.examDateAction->trigger();
             QPointer<ExamDateWindow> exam = shownWindow<ExamDateWindow>();
             QVERIFY(exam);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
@@ -475,7 +475,7 @@ private slots:
         } else if (file == "special.ini") {
             QCOMPARE(p.texts(), refused ? QStringList() : QStringList{"生日快乐，记得复习"});
             p.dialogs.messages.clear();
-            w.spacial->trigger();
+            w.specialDatesAction->trigger();
             QPointer<SpecialDatesWindow> special = shownWindow<SpecialDatesWindow>();
             QVERIFY(special);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
@@ -493,12 +493,12 @@ private slots:
             special->close();
         } else {
             p.dialogs.openAnswers << path;
-            w.a9->trigger();
+            w.playListAction->trigger();
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法播放列表文件 %1\n%2").arg(path, reason)} : QStringList());
             QCOMPARE(w.fileLabel->text(), refused ? QString("语音文件名") : lines[0]);
             QCOMPARE(w.statusLabel->text(), refused ? QString("等待播放") : QString("正在播放..."));
             p.dialogs.messages.clear();
-            w.b2->trigger();
+            w.makeListAction->trigger();
             ListManager* manager = w.listManager();
             p.dialogs.openAnswers << path;
             manager->OpenList();

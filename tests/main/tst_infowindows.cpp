@@ -1,9 +1,9 @@
 #include "Fixtures.h"
 #include "WindowRig.h"
 
+#include "AboutWindow.h"
 #include "AuthorAddress.h"
 #include "FixedPitchText.h"
-#include "AboutWindow.h"
 #include "HelpWindow.h"
 
 #include <QAction>
@@ -54,7 +54,7 @@ private slots:
     void helpTexts()
     {
         WindowRig rig;
-        rig.window->d1->trigger();
+        rig.window->helpAction->trigger();
         HelpWindow* help = openWindow<HelpWindow>();
         QVERIFY(help);
         QCOMPARE(help->windowTitle(), QString("帮助"));
@@ -98,7 +98,7 @@ private slots:
     void aboutTexts()
     {
         WindowRig rig;
-        rig.window->a5->trigger();
+        rig.window->aboutAction->trigger();
         AboutWindow* about = openWindow<AboutWindow>();
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QString(" "));
@@ -125,14 +125,14 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("repeating");
         QTest::addColumn<QString>("closedBy");
-        QTest::newRow("help, playing") << "d1" << false << "关闭";
-        QTest::newRow("help, repeating") << "d1" << true << "关闭";
-        QTest::newRow("help, repeating, Esc") << "d1" << true << "Esc";
-        QTest::newRow("about, playing") << "a5" << false << "关闭";
-        QTest::newRow("about, repeating, close box") << "a5" << true << "close box";
-        QTest::newRow("list manager, repeating, close box") << "b2" << true << "close box";
-        QTest::newRow("exam date, playing, close box") << "x2" << false << "close box";
-        QTest::newRow("special dates, repeating, close box") << "spacial" << true << "close box";
+        QTest::newRow("help, playing") << "help" << false << "关闭";
+        QTest::newRow("help, repeating") << "help" << true << "关闭";
+        QTest::newRow("help, repeating, Esc") << "help" << true << "Esc";
+        QTest::newRow("about, playing") << "about" << false << "关闭";
+        QTest::newRow("about, repeating, close box") << "about" << true << "close box";
+        QTest::newRow("list manager, repeating, close box") << "list manager" << true << "close box";
+        QTest::newRow("exam date, playing, close box") << "exam date" << false << "close box";
+        QTest::newRow("special dates, repeating, close box") << "special dates" << true << "close box";
     }
     void mainWindowWaitsBehind()
     {
@@ -142,7 +142,11 @@ private slots:
         WindowRig rig(CaptureOutput::RealTime);
         MainWindow& w = *rig.window;
         play(rig, wav(), repeating);
-        const QMap<QString, QAction*> entries{{"d1", w.d1}, {"a5", w.a5}, {"b2", w.b2}, {"x2", w.x2}, {"spacial", w.spacial}};
+        const QMap<QString, QAction*> entries{{"help", w.helpAction},
+                                              {"about", w.aboutAction},
+                                              {"list manager", w.makeListAction},
+                                              {"exam date", w.examDateAction},
+                                              {"special dates", w.specialDatesAction}};
         entries[entry]->trigger();
         SecondaryWindow* window = openWindow<SecondaryWindow>();
         QVERIFY(window);
@@ -152,13 +156,13 @@ private slots:
         QCOMPARE(w.statusLabel->text(), QString(repeating ? "正在复读..." : "正在播放..."));
         const qint64 before = w.waveDevice->Position();
         QTRY_VERIFY(w.waveDevice->Position() != before); // still playing behind it
-        w.showLamp(0);
+        w.showLamp(Lamp::Blue); // a wrong lamp meanwhile: activation puts the right one back
         if (closedBy == "close box")
             window->close();
         else if (closedBy == "Esc")
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         else
-            (entry == "d1" ? static_cast<HelpWindow*>(window)->closeButton : static_cast<AboutWindow*>(window)->closeButton)->click();
+            (entry == "help" ? static_cast<HelpWindow*>(window)->closeButton : static_cast<AboutWindow*>(window)->closeButton)->click();
         QVERIFY(w.isEnabled());
         QTRY_COMPARE(rig.focus(), w.repeatButton);
         QCOMPARE(lamp(w), repeating ? 3 : 2);
@@ -172,9 +176,8 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("program");
-        QTest::newRow("日历") << "x1" << "app/Dayboard";
-        QTest::newRow("练习薄") << "note" << "app/note";
-        QTest::newRow("猜数字, hidden") << "guess" << "app/guess";
+        QTest::newRow("日历") << "calendar" << "app/Dayboard";
+        QTest::newRow("练习薄") << "notebook" << "app/note";
     }
     void launches()
     {
@@ -182,15 +185,12 @@ private slots:
         QFETCH(QString, program);
         WindowRig rig;
         MainWindow& w = *rig.window;
-        QAction* action = entry == "x1" ? w.x1 : entry == "note" ? w.note : w.guess;
+        QAction* action = entry == "calendar" ? w.calendarAction : w.notebookAction;
         action->trigger();
         QCOMPARE(rig.launcher.started.size(), 1);
         QCOMPARE(rig.launcher.started[0].program, rig.folder.filePath(program));
         QVERIFY(rig.launcher.started[0].arguments.isEmpty());
         QVERIFY(rig.dialogs.messages.isEmpty());
-        // The calculator comes from the Windows folder, which this system does not have.
-        w.computer->trigger();
-        QCOMPARE(rig.launcher.started.last().program, QString("/calc"));
     }
 
     // A program that will not start is named in a message; the lesson plays on.
@@ -201,7 +201,7 @@ private slots:
         play(rig, wav(), false);
         const QString dayboard = rig.folder.filePath("app/Dayboard");
         rig.launcher.failing << dayboard;
-        w.x1->trigger();
+        w.calendarAction->trigger();
         QCOMPARE(rig.dialogs.messages.size(), 1);
         QCOMPARE(rig.dialogs.messages[0].title, QString("提示窗口"));
         QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);

@@ -42,8 +42,9 @@ class TestMainWindow : public QObject {
     static QString enabledButtons(MainWindow& w)
     {
         QString out;
-        for (int i = 1; i <= 10; ++i)
-            out += w.isButtonEnabled(i) ? 'T' : 'F';
+        for (QPushButton* b : {w.playButton, w.exitButton, w.repeatButton, w.toEndButton, w.openButton, w.pauseButton,
+                               w.continueButton, w.forwardButton, w.backButton, w.stopButton})
+            out += b->isEnabled() ? 'T' : 'F';
         return out;
     }
     static int lamp(MainWindow& w)
@@ -85,8 +86,8 @@ private slots:
         QCOMPARE(w.lengthLabel->text(), QString("00:00.0"));
         QVERIFY(!w.countdownLabel->isVisible());
         QCOMPARE(rig.focus(), w.openButton);
-        QCOMPARE(w.engine().PlayerKind, 1);
-        QCOMPARE(w.engine().PlayList[1], QString("end"));
+        QCOMPARE(w.engine().playerKind(), Engine::PlayerKind::Wave);
+        QVERIFY(!w.engine().playList().hasNext());
         // Fixed size, no maximize button.
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -136,7 +137,7 @@ private slots:
         WindowRig rig;
         for (Qt::Key letter : {Qt::Key_S, Qt::Key_X, Qt::Key_Z, Qt::Key_D, Qt::Key_A, Qt::Key_F})
             rig.alt(letter);
-        QCOMPARE(rig.engine().RepeatState, 0);
+        QCOMPARE(rig.engine().repeatState(), Engine::RepeatState::Idle);
         QCOMPARE(rig.dialogs.openedIn.size(), 0);
         QCOMPARE(rig.window->statusLabel->text(), QString("等待播放"));
         rig.key(Qt::Key_Space);
@@ -158,14 +159,14 @@ private slots:
         rig.dialogs.openAnswers << media("unit1.wav") << media("UNIT2.WAV");
         w.OpenVoiceFile();
         QCOMPARE(rig.dialogs.openedIn.last(), QString()); // no path.ini yet: the dialog's own folder
-        QCOMPARE(w.engine().PlayerKind, 1);
+        QCOMPARE(w.engine().playerKind(), Engine::PlayerKind::Wave);
         QCOMPARE(w.fileLabel->text(), media("unit1.wav"));
         const auto ini = GbLineFile::readGbLines(w.PathIniFile);
         QCOMPARE(ini.lines, QStringList{m_media.path() + "/"});
         QTRY_COMPARE(w.waveDevice->Position(), qint64(3000));
         w.OpenVoiceFile();
         QCOMPARE(rig.dialogs.openedIn.last(), m_media.path() + "/");
-        QCOMPARE(w.engine().PlayerKind, 2);
+        QCOMPARE(w.engine().playerKind(), Engine::PlayerKind::Stream);
         QCOMPARE(w.waveDevice->Position(), qint64(-1)); // the wave device was closed
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
     }
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(rig.focus(), w.continueButton);
         QCOMPARE(enabledButtons(w), QString("FTFFFFTFFT"));
         // The menu's open entry while paused, cancelled: the focus stays on continue.
-        w.a2->trigger();
+        w.openFileAction->trigger();
         QCOMPARE(rig.focus(), w.continueButton);
         rig.alt(Qt::Key_Z); // continue, still repeating
         QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(rig.focus(), w.repeatButton);
     }
 
-    // Activation restores focus and lamp from the buttons and RepeatState.
+    // Activation restores focus and lamp from the player's state.
     void activationAfterAnotherWindow()
     {
         WindowRig rig;
@@ -224,7 +225,7 @@ private slots:
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         w.stopButton->setFocus(); // somewhere else meanwhile
-        w.showLamp(1);
+        w.showLamp(Lamp::Blue);
         other.close();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
@@ -236,15 +237,15 @@ private slots:
     {
         WindowRig rig;
         MainWindow& w = *rig.window;
-        QCOMPARE(visibleEntries(w.a), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
-        QCOMPARE(visibleEntries(w.x), (QStringList{"日历", "练习薄"}));
-        QCOMPARE(visibleEntries(w.s), (QStringList{"考试日期设置", "特别日期提醒设置"}));
-        QCOMPARE(visibleEntries(w.d), (QStringList{"帮助", "—", "关于复读机"}));
-        QCOMPARE(w.a->title(), QString("文件(F)"));
-        QCOMPARE(w.x->title(), QString("功能(G)"));
-        QCOMPARE(w.s->title(), QString("系统(X)"));
-        QCOMPARE(w.d->title(), QString("帮助(H)"));
-        for (QMenu* menu : {w.a, w.x, w.s, w.d})
+        QCOMPARE(visibleEntries(w.fileMenu), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        QCOMPARE(visibleEntries(w.toolsMenu), (QStringList{"日历", "练习薄"}));
+        QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置"}));
+        QCOMPARE(visibleEntries(w.helpMenu), (QStringList{"帮助", "—", "关于复读机"}));
+        QCOMPARE(w.fileMenu->title(), QString("文件(F)"));
+        QCOMPARE(w.toolsMenu->title(), QString("功能(G)"));
+        QCOMPARE(w.systemMenu->title(), QString("系统(X)"));
+        QCOMPARE(w.helpMenu->title(), QString("帮助(H)"));
+        for (QMenu* menu : {w.fileMenu, w.toolsMenu, w.systemMenu, w.helpMenu})
             for (QAction* action : menu->actions())
                 QVERIFY(action->shortcut().isEmpty());
     }

@@ -22,7 +22,7 @@ class TestRepeatEndToEnd : public QObject {
         keyed.open(file);
         QTRY_VERIFY_WITH_TIMEOUT(keyed.position() >= 700, 3000);
         keyed.press(Qt::Key_Space);
-        const double pass = keyed.engine.SegmentEnd - keyed.engine.SegmentStart;
+        const double pass = keyed.engine.segmentEnd() - keyed.engine.segmentStart();
         QTest::qWait(int(2.3 * pass) + (wave ? 1300 : 100)); // the wave loop restarts up to 600 ms after a pass
         keyed.press(Qt::Key_Space);
         QTest::qWait(400);

@@ -62,12 +62,13 @@ class TestSoak : public QObject {
         int seamPresses = 0;
         while (Clock::now() < end) {
             const qint64 at = position();
-            if (engine.RepeatState == 1 && (at > (kLengthS - 4) * 1000 || at < 0 || w.playButton->hasFocus())) {
+            const bool playingOn = engine.repeatState() == Engine::RepeatState::PlayingOn;
+            if (playingOn && (at > (kLengthS - 4) * 1000 || at < 0 || w.playButton->hasFocus())) {
                 press(Qt::Key_S, Qt::AltModifier); // near the end, or stopped: play again from the start
                 QTest::qWait(uniform(100, 400));
                 continue;
             }
-            if (engine.RepeatState == 1) {
+            if (engine.repeatState() == Engine::RepeatState::PlayingOn) {
                 QTest::qWait(uniform(150, 1200));
                 if (chance(0.7)) {
                     press(Qt::Key_Space);
@@ -84,7 +85,7 @@ class TestSoak : public QObject {
             }
             // Repeating: let up to two passes go by, then leave at a moment
             // near a seam (within 25 ms either side) or anywhere in a pass.
-            const double mark = engine.SegmentEnd;
+            const double mark = engine.segmentEnd();
             const int seams = uniform(0, 2);
             const bool nearSeam = chance(0.6);
             const int offset = uniform(-25, 25);
@@ -117,7 +118,7 @@ class TestSoak : public QObject {
                 press(Qt::Key_Space);
             }
         }
-        if (engine.RepeatState == 2)
+        if (engine.repeatState() == Engine::RepeatState::Repeating)
             press(Qt::Key_Space);
         QTest::qWait(300);
         press(Qt::Key_X, Qt::AltModifier);

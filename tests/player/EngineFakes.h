@@ -12,42 +12,35 @@ struct FakeWave : WaveControl {
     QStringList log;
     qint64 position = 0;
     qint64 length = 60000;
-    bool open = false;
+    bool isOpen = false;
     QString failingFile; // opening this file fails
 
-    void Command(const QString& command) override
+    void open() override
     {
-        log << command;
-        if (command == "close")
-            open = false;
-        if (command == "Open")
-            open = fileName != failingFile;
+        log << "open";
+        isOpen = fileName != failingFile;
     }
-    void setDeviceType(const QString& type) override { log << "DeviceType=" + type; }
-    void setFileName(const QString& path) override
+    void close() override
     {
-        fileName = path;
-        log << "FileName=" + path;
+        log << "close";
+        isOpen = false;
     }
-    void setOptions(bool, bool, bool) override { log << "Options"; }
-    void setWaveSelected(bool) override {}
+    void play() override { log << "play"; }
+    void setFileName(const QString& path) override { fileName = path; }
     void setFrom(qint64 ms) override { log << QString("From=%1").arg(ms); }
     void setTo(qint64 ms) override { log << QString("To=%1").arg(ms); }
     void cue(const QString& path, qint64 fromMs) override { log << QString("cue=%1@%2").arg(path).arg(fromMs); }
-    qint64 Length() const override { return open ? length : 0; }
-    qint64 Position() const override { return open ? position : -1; }
+    qint64 Length() const override { return isOpen ? length : 0; }
+    qint64 Position() const override { return isOpen ? position : -1; }
     QString errorText() const override { return fileName == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }
 
     QString fileName;
-    // The commands since the last call, joined: "close Open From=1 play".
+    // The commands since the last call, joined: "close open From=1 play".
     QString take()
     {
-        QStringList kept;
-        for (const QString& entry : log)
-            if (!entry.startsWith("DeviceType") && !entry.startsWith("FileName") && entry != "Options")
-                kept << entry;
+        const QString all = log.join(' ');
         log.clear();
-        return kept.join(' ');
+        return all;
     }
 };
 
@@ -80,8 +73,11 @@ struct FakeStream : StreamControl {
 // Everything the engine shows.
 struct RecordingView : PlayerView {
     QString status = "等待播放", positionText = "00:00.0", lengthText = "00:00.0", file;
-    int slider = 0, sliderMaximum = 1000, lamp = 1, focus = 5;
-    bool enabled[11] = {false, false, true, false, false, true, false, false, false, false, false};
+    int slider = 0, sliderMaximum = 1000;
+    Lamp lamp = Lamp::Blue;
+    PlayerButton focus = PlayerButton::Open;
+    // In PlayerButton order: exit and open, as after start-up.
+    bool enabled[kPlayerButtonCount] = {false, true, false, false, true, false, false, false, false, false};
     bool windowEnabled = true;
     bool focusedWhileDisabled = false;
 
@@ -90,25 +86,24 @@ struct RecordingView : PlayerView {
     void setLengthText(const QString& text) override { lengthText = text; }
     void setSliderValue(int value) override { slider = value; }
     void setSliderMaximum(int maximum) override { sliderMaximum = maximum; }
-    void showLamp(int picture) override { lamp = picture; }
-    void setButtonEnabled(int command, bool on) override { enabled[command] = on; }
-    bool isButtonEnabled(int command) const override { return enabled[command]; }
-    void focusButton(int command) override
+    void showLamp(Lamp shown) override { lamp = shown; }
+    void setButtonEnabled(PlayerButton button, bool on) override { enabled[size_t(button)] = on; }
+    void focusButton(PlayerButton button) override
     {
-        focus = command;
+        focus = button;
         focusedWhileDisabled |= !windowEnabled;
     }
-    QString currentFile() const override { return file; }
-    void setCurrentFile(const QString& path) override { file = path; }
+    void showFile(const QString& path) override { file = path; }
     bool isWindowEnabled() const override { return windowEnabled; }
     void setWindowEnabled(bool on) override { windowEnabled = on; }
 
-    // Command1 ... Command10 as T and F.
+    // Enabled (T) or not (F), in PlayerButton order: play, exit, repeat, to
+    // end, open, pause, continue, forward, back, stop.
     QString buttons() const
     {
         QString out;
-        for (int i = 1; i <= 10; ++i)
-            out += enabled[i] ? 'T' : 'F';
+        for (bool on : enabled)
+            out += on ? 'T' : 'F';
         return out;
     }
 };

@@ -4,7 +4,8 @@
 
 #include <QTest>
 
-// The engine against fake players and a recording view.
+// The engine against fake players and a recording view. Kind 1 is a wave
+// file on the wave device, 2 an mp3 on the stream player.
 struct Rig {
     RecordingView view;
     FakeWave wave;
@@ -12,10 +13,16 @@ struct Rig {
     ScriptedDialogs dialogs;
     Engine engine{view, wave, stream, dialogs};
 
-    explicit Rig(int kind)
+    explicit Rig(int kind) { engine.SelectRecording(lesson(kind, 1)); }
+
+    static QString lesson(int kind, int unit)
     {
-        engine.PlayerKind = kind;
-        view.file = kind == 1 ? "/lessons/unit1.wav" : "/lessons/unit1.mp3";
+        return QString("/lessons/unit%1.%2").arg(unit).arg(kind == 1 ? "wav" : "mp3");
+    }
+    // A voice list whose first entry is the recording of the rig.
+    void list(const QStringList& more)
+    {
+        engine.SelectPlayList(QStringList{view.file} + more);
     }
 
     // Runs a script of steps: operations by name, "pos=N" to move the playing
@@ -58,7 +65,7 @@ struct Rig {
         }
     }
     // What the player it drives was told since the last look.
-    QString calls() { return engine.PlayerKind == 1 ? wave.take() : stream.take(); }
+    QString calls() { return engine.playerKind() == Engine::PlayerKind::Wave ? wave.take() : stream.take(); }
 };
 
 class TestEngine : public QObject {
@@ -88,24 +95,27 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("script");
+        // Buttons in the order play, exit, repeat, to end, open, pause, continue, forward, back, stop.
         QTest::addColumn<QString>("buttons");
-        QTest::addColumn<int>("focus");
-        QTest::addColumn<int>("lamp");
+        QTest::addColumn<PlayerButton>("focus");
+        QTest::addColumn<Lamp>("lamp");
         QTest::addColumn<QString>("status");
+        using B = PlayerButton;
         for (int kind : {1, 2}) {
             auto row = [&](const char* name) -> QTestData& {
                 return QTest::addRow("%s/%s", kind == 1 ? "wave" : "stream", name) << kind;
             };
-            row("play") << "start" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
-            row("repeat") << "start pos=5000 space" << "TTTFFTFFFT" << 3 << 3 << "正在复读...";
-            row("repeat left") << "start pos=5000 space space" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
-            row("pause") << "start pos=5000 pause" << "FTFFFFTFFT" << 7 << 2 << "暂停...";
-            row("continue") << "start pos=5000 pause continue" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
-            row("pause in repeat") << "start pos=5000 space pause" << "FTFFFFTFFT" << 7 << 3 << "暂停...";
-            row("continue in repeat") << "start pos=5000 space pause continue" << "TTTFFTFFFT" << 3 << 3 << "正在复读...";
-            row("stop") << "start pos=5000 stop" << "TTFFTFFFFT" << 1 << 1 << "停止播放";
-            row("stop while paused") << "start pause stop" << "TTFFTFFFFT" << 1 << 1 << "停止播放";
-            row("skip keeps display") << "start pos=45000 back" << "TTTTTTFTTT" << 3 << 2 << "正在播放...";
+            row("play") << "start" << "TTTTTTFTTT" << B::Repeat << Lamp::Green << "正在播放...";
+            row("repeat") << "start pos=5000 space" << "TTTFFTFFFT" << B::Repeat << Lamp::Red << "正在复读...";
+            row("repeat left") << "start pos=5000 space space" << "TTTTTTFTTT" << B::Repeat << Lamp::Green << "正在播放...";
+            row("pause") << "start pos=5000 pause" << "FTFFFFTFFT" << B::Continue << Lamp::Green << "暂停...";
+            row("continue") << "start pos=5000 pause continue" << "TTTTTTFTTT" << B::Repeat << Lamp::Green << "正在播放...";
+            row("pause in repeat") << "start pos=5000 space pause" << "FTFFFFTFFT" << B::Continue << Lamp::Red << "暂停...";
+            row("continue in repeat") << "start pos=5000 space pause continue" << "TTTFFTFFFT" << B::Repeat << Lamp::Red
+                                      << "正在复读...";
+            row("stop") << "start pos=5000 stop" << "TTFFTFFFFT" << B::Play << Lamp::Blue << "停止播放";
+            row("stop while paused") << "start pause stop" << "TTFFTFFFFT" << B::Play << Lamp::Blue << "停止播放";
+            row("skip keeps display") << "start pos=45000 back" << "TTTTTTFTTT" << B::Repeat << Lamp::Green << "正在播放...";
         }
     }
     void displayAfterOperations()
@@ -113,8 +123,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, script);
         QFETCH(QString, buttons);
-        QFETCH(int, focus);
-        QFETCH(int, lamp);
+        QFETCH(PlayerButton, focus);
+        QFETCH(Lamp, lamp);
         QFETCH(QString, status);
         Rig rig(kind);
         rig.run(script);
@@ -132,7 +142,7 @@ private slots:
             QCOMPARE(rig.view.positionText, QString("00:00.0"));
             QCOMPARE(rig.view.lengthText, QString("00:00.0"));
             QCOMPARE(rig.view.slider, 0);
-            QVERIFY(!rig.engine.Timer1.isActive() && !rig.engine.Timer2.isActive());
+            QVERIFY(!rig.engine.isWaveLoopRunning() && !rig.engine.isFollowingStream());
         }
     }
 
@@ -146,66 +156,66 @@ private slots:
         QTest::addColumn<double>("end");
         // Space at 10 s loops 1 ms..10 s; again resumes at 10 s; at 20 s loops 10 s..20 s.
         QTest::newRow("wave/tiling") << 1 << "start pos=10000 space t1 space pos=20000 space"
-                                     << "close Open From=1 play close Open From=1 To=10000 play "
-                                        "close Open From=1 To=10000 play close Open From=10000 play "
-                                        "close Open From=10000 To=20000 play"
+                                     << "close open From=1 play close open From=1 To=10000 play "
+                                        "close open From=1 To=10000 play close open From=10000 play "
+                                        "close open From=10000 To=20000 play"
                                      << 10000.0 << 20000.0;
         QTest::newRow("stream/tiling") << 2 << "start pos=10000 space space pos=20000 space"
                                        << "play repeat=1-10000 seek=10000 repeat=10000-20000" << 10000.0 << 20000.0;
         // The wave loop restarts only once the device stopped exactly at the mark.
         QTest::newRow("wave/loop waits for the mark") << 1 << "start pos=10000 space pos=9990 t1"
-                                                      << "close Open From=1 play close Open From=1 To=10000 play"
+                                                      << "close open From=1 play close open From=1 To=10000 play"
                                                       << 1.0 << 10000.0;
         // Leaving repeat mid-pass resumes at the end of the stretch.
         QTest::newRow("wave/leave mid-pass") << 1 << "start pos=10000 space pos=4000 space"
-                                             << "close Open From=1 play close Open From=1 To=10000 play "
-                                                "close Open From=10000 play"
+                                             << "close open From=1 play close open From=1 To=10000 play "
+                                                "close open From=10000 play"
                                              << 10000.0 << 10000.0;
         QTest::newRow("stream/leave mid-pass") << 2 << "start pos=10000 space pos=4000 space"
                                                << "play repeat=1-10000 seek=10000" << 10000.0 << 10000.0;
         // A stretch of zero length keeps returning to the mark.
         QTest::newRow("wave/zero length") << 1 << "start pos=10000 space t1 space space t1"
-                                          << "close Open From=1 play close Open From=1 To=10000 play "
-                                             "close Open From=1 To=10000 play close Open From=10000 play "
-                                             "close Open From=10000 To=10000 play close Open From=10000 To=10000 play"
+                                          << "close open From=1 play close open From=1 To=10000 play "
+                                             "close open From=1 To=10000 play close open From=10000 play "
+                                             "close open From=10000 To=10000 play close open From=10000 To=10000 play"
                                           << 10000.0 << 10000.0;
         QTest::newRow("stream/zero length") << 2 << "start pos=10000 space space space"
                                             << "play repeat=1-10000 seek=10000 repeat=10000-10000" << 10000.0 << 10000.0;
         // SkipBack acts only past 30 s.
-        QTest::newRow("wave/back at 25 s") << 1 << "start pos=25000 back" << "close Open From=1 play" << 1.0 << 1.0;
-        QTest::newRow("wave/back at 45 s") << 1 << "start pos=45000 back" << "close Open From=1 play close Open From=15000 play"
+        QTest::newRow("wave/back at 25 s") << 1 << "start pos=25000 back" << "close open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/back at 45 s") << 1 << "start pos=45000 back" << "close open From=1 play close open From=15000 play"
                                            << 15000.0 << 15000.0;
         QTest::newRow("stream/back at 25 s") << 2 << "start pos=25000 back" << "play" << 1.0 << 1.0;
         QTest::newRow("stream/back at 45 s") << 2 << "start pos=45000 back" << "play seek=15000" << 15000.0 << 15000.0;
         QTest::newRow("wave/next stretch after a skip") << 1 << "start pos=45000 back pos=20000 space"
-                                                        << "close Open From=1 play close Open From=15000 play "
-                                                           "close Open From=15000 To=20000 play"
+                                                        << "close open From=1 play close open From=15000 play "
+                                                           "close open From=15000 To=20000 play"
                                                         << 15000.0 << 20000.0;
         // SkipForward: the wave side needs more than 30 s left; the stream side always jumps.
-        QTest::newRow("wave/forward near the end") << 1 << "start pos=40000 forward" << "close Open From=1 play" << 1.0 << 1.0;
-        QTest::newRow("wave/forward") << 1 << "start pos=10000 forward" << "close Open From=1 play close Open From=40000 play"
+        QTest::newRow("wave/forward near the end") << 1 << "start pos=40000 forward" << "close open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/forward") << 1 << "start pos=10000 forward" << "close open From=1 play close open From=40000 play"
                                       << 40000.0 << 40000.0;
         QTest::newRow("stream/forward past the end") << 2 << "start pos=40000 forward" << "play seek=70000" << 70000.0 << 70000.0;
         // To the end: half a second before it; never before the start.
-        QTest::newRow("wave/to end") << 1 << "start toend" << "close Open From=1 play close Open From=59500 play"
+        QTest::newRow("wave/to end") << 1 << "start toend" << "close open From=1 play close open From=59500 play"
                                      << 59500.0 << 59500.0;
         QTest::newRow("stream/to end") << 2 << "start toend" << "play seek=59500" << 59500.0 << 59500.0;
-        QTest::newRow("wave/to end of a short file") << 1 << "len=300 start toend" << "close Open From=1 play close Open From=0 play"
+        QTest::newRow("wave/to end of a short file") << 1 << "len=300 start toend" << "close open From=1 play close open From=0 play"
                                                      << 0.0 << 0.0;
         QTest::newRow("stream/to end of a short file") << 2 << "len=300 start toend" << "play seek=0" << 0.0 << 0.0;
         // Pause and continue: the wave device closes and resumes at the pause
         // position, which becomes both marks; the stream keeps its marks.
         QTest::newRow("wave/pause, continue, space") << 1 << "start pos=7000 pause continue pos=9000 space"
-                                                     << "close Open From=1 play close close Open From=7000 play "
-                                                        "close Open From=7000 To=9000 play"
+                                                     << "close open From=1 play close close open From=7000 play "
+                                                        "close open From=7000 To=9000 play"
                                                      << 7000.0 << 9000.0;
         QTest::newRow("stream/pause, continue, space") << 2 << "start pos=7000 pause continue pos=9000 space"
                                                        << "play pause play repeat=1-9000" << 1.0 << 9000.0;
         // A pause inside the wave loop closes the device; the loop timer never
         // restarts the stretch while it is closed; continuing plays the rest of the stretch.
         QTest::newRow("wave/pause in repeat") << 1 << "start pos=10000 space pos=4000 pause t1 t1 continue"
-                                              << "close Open From=1 play close Open From=1 To=10000 play "
-                                                 "close close Open From=4000 To=10000 play"
+                                              << "close open From=1 play close open From=1 To=10000 play "
+                                                 "close close open From=4000 To=10000 play"
                                               << 1.0 << 10000.0;
         QTest::newRow("stream/pause in repeat") << 2 << "start pos=10000 space pos=4000 pause continue"
                                                 << "play repeat=1-10000 pause play" << 1.0 << 10000.0;
@@ -220,30 +230,31 @@ private slots:
         Rig rig(kind);
         rig.run(script);
         QCOMPARE(rig.calls(), calls);
-        QCOMPARE(rig.engine.SegmentStart, start);
-        QCOMPARE(rig.engine.SegmentEnd, end);
-        QCOMPARE(rig.view.focus, rig.view.enabled[7] ? 7 : 3);
+        QCOMPARE(rig.engine.segmentStart(), start);
+        QCOMPARE(rig.engine.segmentEnd(), end);
+        // Every script ends playing or repeating: space presses repeat.
+        QCOMPARE(rig.view.focus, PlayerButton::Repeat);
     }
 
     void timersFollowTheOperations()
     {
         Rig wave(1);
         wave.run("start");
-        QVERIFY(!wave.engine.Timer1.isActive());
+        QVERIFY(!wave.engine.isWaveLoopRunning());
         wave.run("pos=3000 space");
-        QVERIFY(wave.engine.Timer1.isActive());
+        QVERIFY(wave.engine.isWaveLoopRunning());
         wave.run("pause"); // pausing changes no timer
-        QVERIFY(wave.engine.Timer1.isActive());
+        QVERIFY(wave.engine.isWaveLoopRunning());
         wave.run("continue space");
-        QVERIFY(!wave.engine.Timer1.isActive());
+        QVERIFY(!wave.engine.isWaveLoopRunning());
 
         Rig stream(2);
         stream.run("start");
-        QVERIFY(stream.engine.Timer2.isActive());
+        QVERIFY(stream.engine.isFollowingStream());
         stream.run("pos=3000 space space");
-        QVERIFY(stream.engine.Timer2.isActive());
+        QVERIFY(stream.engine.isFollowingStream());
         stream.run("stop");
-        QVERIFY(!stream.engine.Timer2.isActive());
+        QVERIFY(!stream.engine.isFollowingStream());
     }
 
     // The wave side at the end of a single file: only the slider and the time change.
@@ -254,35 +265,34 @@ private slots:
         QCOMPARE(rig.view.slider, 1000);
         QCOMPARE(rig.view.positionText, QString("01:00.0"));
         QCOMPARE(rig.view.status, QString("正在播放..."));
-        QCOMPARE(rig.calls(), QString("close Open From=1 play"));
+        QCOMPARE(rig.calls(), QString("close open From=1 play"));
     }
 
     void waveEndOfFileMovesToTheNextEntry()
     {
         Rig rig(1);
-        rig.engine.PlayList[1] = "/lessons/unit2.wav";
-        rig.engine.PlayList[2] = "end";
+        rig.list({"/lessons/unit2.wav"});
         rig.run("start");
         rig.view.windowEnabled = false; // the list manager is open
         rig.run("pos=60000 status");
         QCOMPARE(rig.view.file, QString("/lessons/unit2.wav"));
-        QCOMPARE(rig.engine.PlayListNext, 2);
+        QCOMPARE(rig.engine.playList().taken(), 2);
         // The next entry is cued as the first starts (before its play), so that it follows without a gap.
-        QCOMPARE(rig.calls(), QString("close Open cue=/lessons/unit2.wav@1 From=1 play close Open From=1 play"));
+        QCOMPARE(rig.calls(), QString("close open cue=/lessons/unit2.wav@1 From=1 play close open From=1 play"));
         QVERIFY(!rig.view.focusedWhileDisabled);
         QVERIFY(!rig.view.windowEnabled);
     }
 
-    // The stream's end: position 0 once RealPhase is 2; never in the first 100 ms.
+    // The stream's end: position 0 once it has run past 100 ms; never in the first 100 ms.
     void streamEndOfFile()
     {
         Rig rig(2);
         rig.run("start pos=0 t2 pos=80 t2 pos=0 t2");
-        QCOMPARE(rig.engine.RealPhase, 1);
+        QCOMPARE(rig.engine.streamPhase(), Engine::StreamPhase::Starting);
         QCOMPARE(rig.view.status, QString("正在播放..."));
         QCOMPARE(rig.view.lengthText, QString("01:00.0"));
         rig.run("pos=30000 t2");
-        QCOMPARE(rig.engine.RealPhase, 2);
+        QCOMPARE(rig.engine.streamPhase(), Engine::StreamPhase::Running);
         QCOMPARE(rig.view.slider, 500);
         rig.view.windowEnabled = false; // the Help window is open
         rig.run("pos=0 t2");
@@ -297,11 +307,10 @@ private slots:
     void streamEndOfFileMovesToTheNextEntry()
     {
         Rig rig(2);
-        rig.engine.PlayList[1] = "/lessons/unit2.mp3";
-        rig.engine.PlayList[2] = "end";
+        rig.list({"/lessons/unit2.mp3"});
         rig.run("start pos=30000 t2 ended");
         QCOMPARE(rig.stream.source, QString("/lessons/unit2.mp3"));
-        QCOMPARE(rig.engine.RealPhase, 1);
+        QCOMPARE(rig.engine.streamPhase(), Engine::StreamPhase::Starting);
         QCOMPARE(rig.view.status, QString("正在播放..."));
         QCOMPARE(rig.calls(), QString("cue=/lessons/unit2.mp3 play play"));
     }
@@ -312,15 +321,14 @@ private slots:
     {
         for (int kind : {1, 2}) {
             Rig rig(kind);
-            rig.engine.PlayList[1] = kind == 1 ? "/lessons/unit2.wav" : "/lessons/unit2.mp3";
-            rig.engine.PlayList[2] = "end";
+            rig.list({Rig::lesson(kind, 2)});
             // The wave mark falls on the end; the stream's loop is overtaken by the clip's end.
             rig.run(kind == 1 ? "start pos=60000 space status" : "start pos=30000 t2 space ended");
-            QCOMPARE(rig.view.file, rig.engine.PlayList[1]);
-            QCOMPARE(rig.engine.PlayListNext, 2);
-            QCOMPARE(rig.engine.RepeatState, 1);
+            QCOMPARE(rig.view.file, Rig::lesson(kind, 2));
+            QCOMPARE(rig.engine.playList().taken(), 2);
+            QCOMPARE(rig.engine.repeatState(), Engine::RepeatState::PlayingOn);
             QCOMPARE(rig.view.status, QString("正在播放..."));
-            QVERIFY(!rig.engine.Timer1.isActive());
+            QVERIFY(!rig.engine.isWaveLoopRunning());
         }
     }
 
@@ -331,10 +339,7 @@ private slots:
         for (int kind : {1, 2}) {
             Rig rig(kind);
             const QString ext = kind == 1 ? ".wav" : ".mp3";
-            rig.engine.PlayList[1] = "/lessons/gone" + ext;
-            rig.engine.PlayList[2] = "/lessons/unit3" + ext;
-            rig.engine.PlayList[3] = "/lessons/gone" + ext;
-            rig.engine.PlayList[4] = "end";
+            rig.list({"/lessons/gone" + ext, "/lessons/unit3" + ext, "/lessons/gone" + ext});
             rig.wave.failingFile = rig.stream.failingFile = "/lessons/gone" + ext;
             rig.run(kind == 1 ? "start" : "start pos=30000 t2");
             rig.view.windowEnabled = false; // the list manager is open
@@ -343,18 +348,18 @@ private slots:
             QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Error);
             QVERIFY(rig.dialogs.messages[0].text.contains("gone" + ext));
             QCOMPARE(rig.view.file, "/lessons/unit3" + ext);
-            QCOMPARE(rig.engine.PlayListNext, 3);
+            QCOMPARE(rig.engine.playList().taken(), 3);
             QCOMPARE(rig.view.status, QString("正在播放..."));
             QVERIFY(!rig.view.windowEnabled);
             QVERIFY(!rig.view.focusedWhileDisabled);
 
             rig.run(kind == 1 ? "pos=60000 status" : "pos=30000 t2 pos=0 t2");
             QCOMPARE(rig.dialogs.messages.size(), 2);
-            QCOMPARE(rig.engine.PlayListNext, 4);
+            QCOMPARE(rig.engine.playList().taken(), 4);
             QCOMPARE(rig.view.status, QString("停止播放"));
-            QCOMPARE(rig.view.focus, 1);
+            QCOMPARE(rig.view.focus, PlayerButton::Play);
             QVERIFY(!rig.engine.AdvancePlayList());
-            QCOMPARE(rig.engine.PlayListNext, 4);
+            QCOMPARE(rig.engine.playList().taken(), 4);
             QVERIFY(!rig.view.windowEnabled);
         }
     }
@@ -364,15 +369,13 @@ private slots:
     void lateFailureLeavesTheNextEntryPlaying()
     {
         Rig rig(2);
-        rig.engine.PlayList[1] = "/lessons/unit2.mp3";
-        rig.engine.PlayList[2] = "/lessons/unit3.mp3";
-        rig.engine.PlayList[3] = "end";
+        rig.list({"/lessons/unit2.mp3", "/lessons/unit3.mp3"});
         rig.run("start pos=30000 t2 pos=0 t2");
         rig.calls();
         rig.engine.ReportPlaybackFailure("/lessons/unit1.mp3", "文件已损坏");
         QCOMPARE(rig.dialogs.messages.size(), 1);
         QCOMPARE(rig.view.file, QString("/lessons/unit2.mp3"));
-        QCOMPARE(rig.engine.PlayListNext, 2);
+        QCOMPARE(rig.engine.playList().taken(), 2);
         QCOMPARE(rig.view.status, QString("正在播放..."));
         QCOMPARE(rig.calls(), QString());
     }
@@ -402,7 +405,7 @@ private slots:
             QVERIFY(rig.dialogs.messages[0].text.contains("文件不存在"));
             QCOMPARE(rig.view.status, QString("停止播放"));
             QCOMPARE(rig.view.buttons(), QString("TTFFTFFFFT"));
-            QCOMPARE(rig.view.focus, 1);
+            QCOMPARE(rig.view.focus, PlayerButton::Play);
         }
     }
 

@@ -25,11 +25,9 @@ class TestPlayback : public QObject {
 
     static void openWave(WaveDevice& device, const QString& file)
     {
-        device.Command("close");
-        device.setDeviceType("WaveAudio");
+        device.close();
         device.setFileName(file);
-        device.setOptions(true, false, false);
-        device.Command("Open");
+        device.open();
     }
 
     // Where the counting breaks: the index of the first frame that does not follow its predecessor.
@@ -78,7 +76,7 @@ private slots:
         device.setFrom(from);
         if (to >= 0)
             device.setTo(to);
-        device.Command("play");
+        device.play();
         const qint64 end = to >= 0 ? to : device.Length();
         QTRY_COMPARE(device.Position(), end);
         QTest::qWait(20); // nothing more may come
@@ -108,12 +106,12 @@ private slots:
         const qint64 last = format.frameOf(2500);
         for (int pass = 0; pass < 3; ++pass) {
             rec->clear();
-            device.Command("close");
+            device.close();
             device.setFileName(path("tones.mp3"));
-            device.Command("Open");
+            device.open();
             device.setFrom(1001);
             device.setTo(2500);
-            device.Command("play");
+            device.play();
             QTRY_COMPARE(device.Position(), qint64(2500));
             const auto got = rec->samples();
             QCOMPARE(qint64(got.size()), last - first);
@@ -134,7 +132,7 @@ private slots:
         openWave(device, file);
         QCOMPARE(device.Length(), qint64(2000));
         device.setFrom(1500);
-        device.Command("play");
+        device.play();
         QTRY_COMPARE(device.Position(), qint64(2000));
         QVERIFY(Fixtures::countsUp(rec->samples(), 0, 88200 - 66150, 66150));
     }
@@ -151,18 +149,18 @@ private slots:
         openWave(device, path("count1s.wav"));
         device.cue(path("count2s.wav"), 1);
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000), 3000);
         QCOMPARE(device.Length(), qint64(1000));
         QVERIFY(status.count() > 0);
         QTest::qWait(100);
         openWave(device, path("count2s.wav")); // what the engine does next
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QCOMPARE(device.Length(), qint64(2000));
         QVERIFY(device.Position() >= 80); // sounding since the end of the one before
         QTRY_VERIFY(device.Position() > 300);
-        device.Command("close");
+        device.close();
         const auto heard = rec->samples();
         const qint64 jump = firstJump(heard);
         QCOMPARE(jump, qint64(44100 - 45));
@@ -180,20 +178,20 @@ private slots:
         openWave(device, path("count1s.wav"));
         device.cue(path("count250ms.wav"), 1);
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(1000), 3000);
         QTest::qWait(60); // the engine is slow to take up the next entry
         openWave(device, path("count250ms.wav"));
         device.cue(path("count1s.wav"), 1);
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QTRY_COMPARE_WITH_TIMEOUT(device.Position(), qint64(250), 2000);
         QTest::qWait(100);
         openWave(device, path("count1s.wav"));
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QVERIFY(device.Position() >= 80); // sounding since the end of the one before
-        device.Command("close");
+        device.close();
     }
 
     // The engine takes Position = Length for the end of a recording. The
@@ -217,7 +215,7 @@ private slots:
         if (cued)
             device.cue(path("count2s.wav"), 1);
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         const qint64 played = 44140 - 45; // from 1 ms, frame 45
         QElapsedTimer clock;
         clock.start();
@@ -229,9 +227,9 @@ private slots:
             return;
         openWave(device, path("count2s.wav")); // what the engine does next
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QTRY_VERIFY(device.Position() > 200);
-        device.Command("close");
+        device.close();
         const auto heard = rec->samples();
         QCOMPARE(firstJump(heard), played);
         QCOMPARE(firstJump(heard, played + 1), qint64(-1)); // not started again
@@ -277,7 +275,7 @@ private slots:
         QCOMPARE(device.Position(), qint64(-1));
         openWave(device, path("count1s.wav"));
         QTRY_VERIFY(ticks.count() >= 2);
-        device.Command("close");
+        device.close();
         // A closed device reports a position no mark can equal.
         QCOMPARE(device.Position(), qint64(-1));
         const int seen = ticks.count();
@@ -294,7 +292,7 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QVERIFY(!device.errorText().isEmpty());
         QVERIFY(!device.isOpen());
-        device.Command("play");
+        device.play();
         QCOMPARE(device.Position(), qint64(-1));
 
         StreamPlayer player(capture(CaptureOutput::AsFastAsFed, &rec));
@@ -457,7 +455,7 @@ private slots:
         QSignalSpy unavailable(&device, &WaveDevice::soundUnavailable);
         openWave(device, path("count1s.wav"));
         device.setFrom(1);
-        device.Command("play");
+        device.play();
         QTRY_COMPARE(unavailable.count(), 1);
         QTRY_VERIFY(device.Position() > 200);
         QTRY_COMPARE(device.Position(), device.Length());

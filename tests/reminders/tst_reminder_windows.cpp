@@ -1,10 +1,10 @@
 #include "CaptureOutput.h"
-#include "MainWindow.h"
 #include "ExamDateWindow.h"
-#include "SpecialDatesWindow.h"
 #include "GbLineFile.h"
+#include "MainWindow.h"
 #include "Pictures.h"
 #include "SeamFakes.h"
+#include "SpecialDatesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -442,7 +442,7 @@ private slots:
             return static_cast<SecondaryWindow*>(nullptr);
         };
 
-        window->x2->trigger();
+        window->examDateAction->trigger();
         QPointer<ExamDateWindow> exam = qobject_cast<ExamDateWindow*>(opened());
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(gone(exam));
         QVERIFY(window->isEnabled());
 
-        window->spacial->trigger();
+        window->specialDatesAction->trigger();
         QPointer<SpecialDatesWindow> special = qobject_cast<SpecialDatesWindow*>(opened());
         QVERIFY(special);
         QVERIFY(!window->isEnabled());
