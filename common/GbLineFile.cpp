@@ -1,5 +1,6 @@
 #include "GbLineFile.h"
 
+#include "FilesLog.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -95,10 +96,23 @@ std::optional<QString> decodeText(const QByteArray& bytes, QStringDecoder& gb)
     return text;
 }
 
-void setError(QString* error, const QString& reason)
+// The learner's sentence goes into the content; the log also gets the path
+// and, where there are any, the system's own words.
+LineFileContent readFailure(const QString& path, const QString& sentence, const QString& systemWords)
 {
+    qCDebug(filesLog).noquote() << QStringLiteral("read of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
+    LineFileContent content;
+    content.status = LineFileContent::Failed;
+    content.error = sentence;
+    return content;
+}
+
+bool writeFailure(const QString& path, QString* error, const QString& sentence, const QString& systemWords)
+{
+    qCDebug(filesLog).noquote() << QStringLiteral("save of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
     if (error)
-        *error = reason;
+        *error = sentence;
+    return false;
 }
 
 QString writeFailureReason(const QString& path, const QString& qtReason)
@@ -125,47 +139,34 @@ LineFileContent readGbLines(const QString& path)
         content.error = QStringLiteral("文件不存在");
         return content;
     }
-    content.status = LineFileContent::Failed;
-    if (info.isDir()) {
-        content.error = QStringLiteral("这是一个文件夹，不是文件");
-        return content;
-    }
+    if (info.isDir())
+        return readFailure(path, QStringLiteral("这是一个文件夹，不是文件"), QStringLiteral("it is a folder"));
     // Opening a named pipe or a device would wait for a writer, or never end.
-    if (!info.isFile()) {
-        content.error = QStringLiteral("这不是普通文件");
-        return content;
-    }
+    if (!info.isFile())
+        return readFailure(path, QStringLiteral("这不是普通文件"), QStringLiteral("it is not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const int reason = errno;
+        const QString systemWords = file.errorString();
         if (reason == EACCES || reason == EPERM || !info.isReadable())
-            content.error = QStringLiteral("没有权限读取该文件");
-        else
-            content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
-        return content;
+            return readFailure(path, QStringLiteral("没有权限读取该文件"), systemWords);
+        return readFailure(path, QStringLiteral("无法读取该文件: ") + systemWords, systemWords);
     }
 
     // One byte past the limit tells a file that is too large, without reading it all.
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        content.error = QStringLiteral("无法读取该文件: ") + file.errorString();
-        return content;
-    }
-    if (bytes.size() > kMaxFileBytes) {
-        content.error = QStringLiteral("文件太大 (超过 %1 KB)，不是本程序的文件").arg(kMaxFileBytes / 1024);
-        return content;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return readFailure(path, QStringLiteral("无法读取该文件: ") + file.errorString(), file.errorString());
+    if (bytes.size() > kMaxFileBytes)
+        return readFailure(path, QStringLiteral("文件太大 (超过 %1 KB)，不是本程序的文件").arg(kMaxFileBytes / 1024),
+                           QStringLiteral("it is larger than %1 bytes").arg(kMaxFileBytes));
 
     QStringDecoder gb(codecName, QStringConverter::Flag::Stateless);
-    if (!gb.isValid()) {
-        content.error = noCodecReason();
-        return content;
-    }
+    if (!gb.isValid())
+        return readFailure(path, noCodecReason(), QStringLiteral("Qt has no GB18030 codec (built without ICU)"));
     const std::optional<QString> text = decodeText(bytes, gb);
-    if (!text) {
-        content.error = QStringLiteral("这不是文本文件");
-        return content;
-    }
+    if (!text)
+        return readFailure(path, QStringLiteral("这不是文本文件"), QStringLiteral("its bytes are not text"));
     content.status = LineFileContent::Ok;
     content.lines = splitLines(*text);
     return content;
@@ -177,25 +178,22 @@ bool writeGbLines(const QString& path, const QStringList& lines, QString* error)
     for (const QString& line : lines) {
         // A line break inside a line would read back as two lines and shift
         // every line after it, so such content is refused, not written.
-        if (line.contains(u'\r') || line.contains(u'\n')) {
-            setError(error, QStringLiteral("内容中含有换行符，无法保存"));
-            return false;
-        }
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            return writeFailure(path, error, QStringLiteral("内容中含有换行符，无法保存"),
+                                QStringLiteral("a line holds a line break"));
         text += line;
         text += QStringLiteral("\r\n");
     }
 
     QStringEncoder encoder(codecName, QStringConverter::Flag::Stateless);
-    if (!encoder.isValid()) {
-        setError(error, noCodecReason());
-        return false;
-    }
+    if (!encoder.isValid())
+        return writeFailure(path, error, noCodecReason(), QStringLiteral("Qt has no GB18030 codec (built without ICU)"));
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError()) {
         // Only a broken string (an unpaired surrogate) gets here; writing a
         // substitute byte would silently change a stored path.
-        setError(error, QStringLiteral("内容中含有无效字符，无法保存"));
-        return false;
+        return writeFailure(path, error, QStringLiteral("内容中含有无效字符，无法保存"),
+                            QStringLiteral("a line holds an unpaired surrogate"));
     }
 
     QString reason;
@@ -203,12 +201,12 @@ bool writeGbLines(const QString& path, const QStringList& lines, QString* error)
     case WholeFile::Result::Saved:
         return true;
     case WholeFile::Result::NotCreated:
-        setError(error, writeFailureReason(path, reason));
-        return false;
+        return writeFailure(path, error, writeFailureReason(path, reason), reason);
     case WholeFile::Result::NotWritten:
-        setError(error, QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹，不能写入")
-                                                : QStringLiteral("无法写入该文件: ") + reason);
-        return false;
+        return writeFailure(path, error,
+                            QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹，不能写入")
+                                                    : QStringLiteral("无法写入该文件: ") + reason,
+                            reason);
     }
     return false;
 }

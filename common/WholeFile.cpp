@@ -1,5 +1,7 @@
 #include "WholeFile.h"
 
+#include "FilesLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +86,11 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+void logFailure(const QString& path, const QString& step, const QString& reason)
+{
+    qCDebug(filesLog).noquote() << QStringLiteral("save of %1 failed: could not %2: %3").arg(path, step, reason);
+}
+
 } // namespace
 
 Result replace(const QString& path, const QByteArray& bytes, QString* reason)
@@ -94,6 +101,7 @@ Result replace(const QString& path, const QByteArray& bytes, QString* reason)
         target = QFileInfo(target.symLinkTarget());
     if (target.exists() && !target.isDir() && !target.isWritable()) {
         *reason = qt_error_string(EACCES);
+        logFailure(path, QStringLiteral("write the file"), *reason);
         return Result::NotCreated;
     }
     const QDir folder = target.absoluteDir();
@@ -104,19 +112,29 @@ Result replace(const QString& path, const QByteArray& bytes, QString* reason)
     const int fd = createLocked(folder, prefix, &temporary);
     if (fd < 0) {
         *reason = qt_error_string(errno);
+        logFailure(path, QStringLiteral("create a temporary file in %1").arg(folder.path()), *reason);
         return Result::NotCreated;
     }
     const QByteArray finalPath = QFile::encodeName(target.absoluteFilePath());
     struct stat old;
     const bool existed = ::stat(finalPath.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    const bool complete = writeAll(fd, bytes) && (!existed || ::fchmod(fd, old.st_mode & 07777) == 0)
-                          && ::fsync(fd) == 0 && ::rename(temporary.constData(), finalPath.constData()) == 0;
+    // The step that failed, for the log; none when the new content is in place.
+    const char* failedStep = nullptr;
+    if (!writeAll(fd, bytes))
+        failedStep = "write the temporary file";
+    else if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        failedStep = "give the temporary file the file's permissions";
+    else if (::fsync(fd) != 0)
+        failedStep = "sync the temporary file";
+    else if (::rename(temporary.constData(), finalPath.constData()) != 0)
+        failedStep = "rename the temporary file over it";
     const int error = errno;
-    if (!complete)
+    if (failedStep)
         ::unlink(temporary.constData());
     ::close(fd);
-    if (!complete) {
+    if (failedStep) {
         *reason = qt_error_string(error);
+        logFailure(path, QString::fromLatin1(failedStep), *reason);
         return Result::NotWritten;
     }
     return Result::Saved;

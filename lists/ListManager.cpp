@@ -20,8 +20,6 @@ const QString kListFilter = QStringLiteral("语音文件(*.lst)|*.lst");
 const QString kRecordingFilter =
     QStringLiteral("语音文件(*.wav;*.mp3;*.ra;*.rm;*.ram)|*.wav;*.mp3;*.ra;*.rm;*.ram");
 const QString kUnnamed = QStringLiteral("未命名.lst");
-// The most entries "增加" lets the learner build.
-constexpr int kMaxEntries = 12;
 
 } // namespace
 
@@ -50,13 +48,14 @@ ListManager::ListManager(const QString& appPath, Dialogs& dialogs, QWidget* main
     pathBar = new QStatusBar(this);
     pathBar->setGeometry(twips(0, 4155, 4320, 270));
     pathBar->setSizeGripEnabled(false);
-    panelOne = new QLabel(pathBar);
-    panelOne->setObjectName(QStringLiteral("one"));
-    panelTwo = new QLabel(pathBar);
-    panelTwo->setObjectName(QStringLiteral("two"));
-    panelTwo->setMinimumWidth(twips(0, 0, 960, 0).width());
-    pathBar->addPermanentWidget(panelOne, 1);
-    pathBar->addPermanentWidget(panelTwo);
+    listPathPanel = new QLabel(pathBar);
+    listPathPanel->setObjectName(QStringLiteral("one"));
+    sparePanel = new QLabel(pathBar);
+    sparePanel->setObjectName(QStringLiteral("two"));
+    sparePanel->setMinimumWidth(twips(0, 0, 960, 0).width());
+    pathBar->addPermanentWidget(listPathPanel, 1);
+    pathBar->addPermanentWidget(sparePanel);
+    m_list.emplace(entryList, addButton, m_dialogs);
 
     setTabOrder(entryList, openButton);
     QPushButton* const order[] = {openButton, newButton, saveButton, addButton, deleteButton, saveAsButton, exitButton};
@@ -82,7 +81,7 @@ ListManager::~ListManager() = default;
 
 void ListManager::OpenList()
 {
-    if (!AskToSave())
+    if (!settleUnsavedChanges())
         return;
     const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kListFilter);
     if (chosen.isEmpty())
@@ -95,22 +94,17 @@ void ListManager::OpenList()
         return;
     }
     setListPath(chosen);
-    entryList->clear();
-    entryList->addItems(content.lines);
-    ListChanged = 0;
     enableEditing();
-    limitAdding();
-    if (entryList->count() > 0)
-        select(0);
+    m_list->show(content.lines);
 }
 
 void ListManager::NewList()
 {
-    if (!AskToSave())
+    if (!settleUnsavedChanges())
         return;
     // Changes the learner chose not to save still count: the question comes again.
     setListPath(kUnnamed);
-    entryList->clear();
+    m_list->clear();
     enableEditing();
 }
 
@@ -122,104 +116,80 @@ void ListManager::SaveList()
 void ListManager::AddEntry()
 {
     const QString chosen = m_dialogs.openFileName(PathIni::folder(PathIniFile), kRecordingFilter);
-    if (!chosen.isEmpty()) {
-        rememberFolder(chosen);
-        entryList->addItem(chosen);
-        ListChanged = 1;
+    if (chosen.isEmpty()) {
+        m_list->selectLast();
+        return;
     }
-    limitAdding();
-    select(entryList->count() - 1);
+    rememberFolder(chosen);
+    m_list->add(chosen);
 }
 
 void ListManager::DeleteEntry()
 {
-    const int noted = selectedIndex();
-    if (noted < 0) {
-        tell(QStringLiteral("请选择想删除的语音文件！"));
-    } else {
-        delete entryList->takeItem(noted);
-        ListChanged = 1;
-    }
-    if (entryList->count() < kMaxEntries)
-        addButton->setEnabled(true);
-    // The entry that followed the removed one, or the new last entry.
-    if (entryList->count() > noted)
-        select(noted);
-    else if (entryList->count() > 0)
-        select(noted - 1);
+    m_list->deleteSelected(QStringLiteral("请选择想删除的语音文件！"));
 }
 
 void ListManager::SaveListAs()
 {
-    SaveResult refusal;
-    if (!mayWrite(refusal))
+    if (!mayWrite(nullptr))
         return;
     const QString chosen = m_dialogs.saveFileName(PathIni::folder(PathIniFile), kListFilter);
     if (chosen.isEmpty())
         return;
     rememberFolder(chosen);
-    if (!write(chosen))
+    if (!writeList(chosen))
         return;
     setListPath(chosen);
-    ListChanged = 0;
+    m_list->markSaved();
 }
 
 void ListManager::CloseManager()
 {
-    if (!AskToSave())
+    if (!settleUnsavedChanges())
         return;
-    m_unloading = true;
+    m_leaveSettled = true;
     close();
 }
 
 // ---- Saving -------------------------------------------------------------------
 
-bool ListManager::AskToSave()
+// A list the learner asked to keep and that could not be written is not
+// thrown away: the command stops. An empty list loses nothing.
+bool ListManager::settleUnsavedChanges()
 {
-    if (ListChanged != 1)
-        return true;
-    const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),
-                                                    Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
-    if (answer == Dialogs::Answer::Cancel)
-        return false;
-    if (answer == Dialogs::Answer::Yes) {
-        // A list the learner asked to keep and that could not be written is
-        // not thrown away: the command stops. An empty list loses nothing.
-        const SaveResult saved = saveTo(ListPath);
-        if (saved == SaveResult::MixedTypes || saved == SaveResult::NotWritten)
-            return false;
-    }
-    return true;
+    return m_list->settleUnsavedChanges([this] { return saveTo(ListPath); });
 }
 
-ListManager::SaveResult ListManager::saveTo(const QString& path)
+ListManager::SaveOutcome ListManager::saveTo(const QString& path)
 {
-    SaveResult refusal;
-    if (!mayWrite(refusal))
+    SaveOutcome refusal = SaveOutcome::Failed;
+    if (!mayWrite(&refusal))
         return refusal;
-    if (!write(path))
-        return SaveResult::NotWritten;
-    ListChanged = 0;
-    return SaveResult::Saved;
+    if (!writeList(path))
+        return SaveOutcome::Failed;
+    m_list->markSaved();
+    return SaveOutcome::Saved;
 }
 
-bool ListManager::mayWrite(SaveResult& refusal)
+bool ListManager::mayWrite(SaveOutcome* refusal)
 {
     const QStringList list = entries();
     if (list.isEmpty()) {
         tell(QStringLiteral("列表无内容!"));
-        refusal = SaveResult::Empty;
+        if (refusal)
+            *refusal = SaveOutcome::Empty;
         return false;
     }
     if (!HasUniformType(list)) {
         tell(QStringLiteral("操作失败,列表中必须为同类型的文件!"));
-        refusal = SaveResult::MixedTypes;
+        if (refusal)
+            *refusal = SaveOutcome::Failed;
         return false;
     }
     return true;
 }
 
-bool ListManager::write(const QString& path)
+bool ListManager::writeList(const QString& path)
 {
     QString error;
     if (WriteListLines(path, entries(), &error))
@@ -233,26 +203,12 @@ bool ListManager::write(const QString& path)
 
 QStringList ListManager::entries() const
 {
-    QStringList list;
-    for (int i = 0; i < entryList->count(); ++i)
-        list << entryList->item(i)->text();
-    return list;
+    return m_list->entries();
 }
 
 int ListManager::selectedIndex() const
 {
-    const QList<QListWidgetItem*> selected = entryList->selectedItems();
-    return selected.isEmpty() ? -1 : entryList->row(selected.constFirst());
-}
-
-void ListManager::select(int index)
-{
-    if (index < 0) {
-        entryList->setCurrentRow(-1);
-        entryList->clearSelection();
-        return;
-    }
-    entryList->setCurrentRow(index);
+    return m_list->selectedRow();
 }
 
 // Every file dialog starts in the folder of the file last chosen in any of them.
@@ -266,20 +222,13 @@ void ListManager::rememberFolder(const QString& chosen)
 void ListManager::setListPath(const QString& path)
 {
     ListPath = path;
-    panelOne->setText(path);
+    listPathPanel->setText(path);
 }
 
 void ListManager::enableEditing()
 {
     for (QPushButton* b : {saveButton, addButton, deleteButton, saveAsButton})
         b->setEnabled(true);
-}
-
-// A hand-made list may hold more than twelve entries: it shows whole, and adding waits until it is shorter.
-void ListManager::limitAdding()
-{
-    if (entryList->count() >= kMaxEntries)
-        addButton->setEnabled(false);
 }
 
 void ListManager::tell(const QString& text)
@@ -294,12 +243,12 @@ void ListManager::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_unloading = false;
+    m_leaveSettled = false;
     entryList->setFocus(Qt::OtherFocusReason);
 }
 
 // The close box asks about unsaved changes just as "退出" does.
 bool ListManager::mayClose()
 {
-    return m_unloading || AskToSave();
+    return m_leaveSettled || settleUnsavedChanges();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "EditableList.h"
 #include "SecondaryWindow.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class Dialogs;
 class QLabel;
@@ -24,8 +27,8 @@ public:
     ListManager(const QString& appPath, Dialogs& dialogs, QWidget* mainWindow);
     ~ListManager() override;
 
-    // 1 while the list has changes that were not saved.
-    int ListChanged = 0;
+    // True while the list has changes that were not saved.
+    bool hasUnsavedChanges() const { return m_list->hasUnsavedChanges(); }
     // The file "保存" writes: the list opened or last saved under a name, or
     // "未命名.lst" after "新建". Empty until a list is opened or started.
     QString ListPath;
@@ -41,8 +44,8 @@ public:
     QPushButton* exitButton; // 退出
     QListWidget* entryList;
     QStatusBar* pathBar;
-    QLabel* panelOne; // the status bar's panel "one": ListPath
-    QLabel* panelTwo; // panel "two", never written
+    QLabel* listPathPanel; // the status bar's panel "one": ListPath
+    QLabel* sparePanel; // panel "two", never written
 
     // The commands.
     void OpenList();
@@ -63,21 +66,23 @@ protected:
     bool mayClose() override;
 
 private:
-    enum class SaveResult { Saved, Empty, MixedTypes, NotWritten };
+    using SaveOutcome = EditableList::SaveOutcome;
 
     // Asks about unsaved changes; false when the calling command should stop.
-    bool AskToSave();
-    SaveResult saveTo(const QString& path);
+    bool settleUnsavedChanges();
+    SaveOutcome saveTo(const QString& path);
     // Refuses an empty or mixed list with its message; true when it may be written.
-    bool mayWrite(SaveResult& refusal);
-    bool write(const QString& path);
+    bool mayWrite(SaveOutcome* refusal);
+    bool writeList(const QString& path);
     void rememberFolder(const QString& chosen);
     void setListPath(const QString& path);
     void enableEditing();
-    void limitAdding();
-    void select(int index);
     void tell(const QString& text);
 
     Dialogs& m_dialogs;
-    bool m_unloading = false;
+    // Made once entryList and addButton exist.
+    std::optional<EditableList> m_list;
+    // Set by "退出" once the question is settled, so that the close it makes
+    // does not ask again.
+    bool m_leaveSettled = false;
 };

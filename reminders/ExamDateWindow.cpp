@@ -43,10 +43,10 @@ ExamDateWindow::ExamDateWindow(const QString& appPath, Dialogs& dialogs, const C
 
     connect(saveButton, &QPushButton::clicked, this, &ExamDateWindow::Save);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
-    Load(clock.today());
+    showStoredSettings(clock.today());
 }
 
-void ExamDateWindow::Load(const QDate& today)
+void ExamDateWindow::showStoredSettings(const QDate& today)
 {
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed)

@@ -34,7 +34,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void Load(const QDate& today);
+    void showStoredSettings(const QDate& today);
 
     Dialogs& m_dialogs;
     const QString m_path;

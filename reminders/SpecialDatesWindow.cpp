@@ -12,12 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-
-constexpr int kMostEntries = 12;
-
-} // namespace
-
 SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("特别日期提醒设置"), twips(0, 0, 7920, 4305).size()),
       m_dialogs(dialogs), m_path(SpecialFilePath(appPath))
@@ -46,50 +40,49 @@ SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs,
     deleteButton = button("删除", twips(3240, 3960, 735, 255));
     exitButton = button("退出", twips(4200, 3960, 735, 255));
 
+    m_list.emplace(reminderList, addButton, m_dialogs);
+
     connect(saveButton, &QPushButton::clicked, this, &SpecialDatesWindow::SaveReminders);
     connect(addButton, &QPushButton::clicked, this, &SpecialDatesWindow::AddReminder);
     connect(deleteButton, &QPushButton::clicked, this, &SpecialDatesWindow::DeleteReminder);
     connect(exitButton, &QPushButton::clicked, this, &SpecialDatesWindow::Leave);
-    Load(clock.today());
+    showFile(clock.today());
 }
 
-void SpecialDatesWindow::Load(const QDate& today)
+void SpecialDatesWindow::showFile(const QDate& today)
 {
-    ListChanged = 0;
-    reminderList->clear();
     // A missing file is an empty list; the first save creates it.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
     if (file.status == GbLineFile::LineFileContent::Failed) {
         m_fileRead = false;
         m_dialogs.notice(QStringLiteral("无法读取 %1: %2").arg(m_path, file.error), Dialogs::Icon::Error);
     }
-    reminderList->addItems(file.lines);
-    if (reminderList->count() >= kMostEntries)
-        addButton->setEnabled(false);
-    if (reminderList->count() > 0)
-        reminderList->setCurrentRow(0);
+    m_list->show(file.lines);
     datePicker->setDate(today);
 }
 
 void SpecialDatesWindow::SaveReminders()
 {
-    if (reminderList->count() == 0) {
+    writeReminders();
+}
+
+EditableList::SaveOutcome SpecialDatesWindow::writeReminders()
+{
+    if (m_list->count() == 0) {
         m_dialogs.notice(QStringLiteral("列表无内容!"), Dialogs::Icon::Information);
-        return;
+        return EditableList::SaveOutcome::Empty;
     }
     if (!m_fileRead) {
         m_dialogs.notice(QStringLiteral("%1 无法读取，为免覆盖其中的提醒，不写入。").arg(m_path), Dialogs::Icon::Error);
-        return;
+        return EditableList::SaveOutcome::Failed;
     }
-    QStringList lines;
-    for (int i = 0; i < reminderList->count(); ++i)
-        lines << reminderList->item(i)->text();
     QString error;
-    if (!GbLineFile::writeGbLines(m_path, lines, &error)) {
+    if (!GbLineFile::writeGbLines(m_path, m_list->entries(), &error)) {
         m_dialogs.notice(QStringLiteral("无法写入 %1: %2").arg(m_path, error), Dialogs::Icon::Error);
-        return;
+        return EditableList::SaveOutcome::Failed;
     }
-    ListChanged = 0;
+    m_list->markSaved();
+    return EditableList::SaveOutcome::Saved;
 }
 
 void SpecialDatesWindow::AddReminder()
@@ -100,50 +93,21 @@ void SpecialDatesWindow::AddReminder()
         return;
     }
     // The text goes in as typed, leading spaces and all; start-up trims it.
-    reminderList->addItem(ReminderLine(datePicker->date(), reminderEdit->text()));
-    ListChanged = 1;
-    if (reminderList->count() >= kMostEntries)
-        addButton->setEnabled(false);
-    reminderList->setCurrentRow(reminderList->count() - 1);
+    m_list->add(ReminderLine(datePicker->date(), reminderEdit->text()));
     SaveReminders();
 }
 
 void SpecialDatesWindow::DeleteReminder()
 {
-    // The row the learner sees selected: a current row may have lost its selection.
-    const QModelIndexList selected = reminderList->selectionModel()->selectedRows();
-    const int i = selected.isEmpty() ? -1 : selected.constFirst().row();
-    if (i == -1) {
-        m_dialogs.notice(QStringLiteral("请选择想删除的提醒！"), Dialogs::Icon::Information);
-    } else {
-        delete reminderList->takeItem(i);
-        ListChanged = 1;
-    }
-    if (reminderList->count() < kMostEntries)
-        addButton->setEnabled(true);
-    // The entry that moved up into the gap, or the new last one.
-    if (reminderList->count() > i)
-        reminderList->setCurrentRow(i);
-    else if (reminderList->count() > 0)
-        reminderList->setCurrentRow(i - 1);
+    m_list->deleteSelected(QStringLiteral("请选择想删除的提醒！"));
+    // Saved even when nothing was deleted: the file then gets what the window shows.
     SaveReminders();
 }
 
 void SpecialDatesWindow::Leave()
 {
-    if (ListChanged == 1) {
-        const Dialogs::Answer answer = m_dialogs.notice(QStringLiteral("文件已改变,是否保存?"),
-                                                        Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
-        if (answer == Dialogs::Answer::Cancel)
-            return;
-        if (answer == Dialogs::Answer::Yes) {
-            SaveReminders();
-            // Reminders the learner asked to keep and that could not be
-            // written are not thrown away: the window stays open. An empty
-            // list loses nothing.
-            if (ListChanged == 1 && reminderList->count() > 0)
-                return;
-        }
-    }
-    close();
+    // Reminders the learner asked to keep and that could not be written are
+    // not thrown away: the window stays open. An empty list loses nothing.
+    if (m_list->settleUnsavedChanges([this] { return writeReminders(); }))
+        close();
 }

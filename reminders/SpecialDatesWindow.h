@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EditableList.h"
 #include "SecondaryWindow.h"
+
+#include <optional>
 
 class Clock;
 class Dialogs;
@@ -29,18 +32,21 @@ public:
     QPushButton* deleteButton;
     QPushButton* exitButton;
 
-    // 1 after an add or a delete whose save was refused, 0 once saved.
-    int ListChanged = 0;
+    // True after an add or a delete whose save was refused, false once saved.
+    bool hasUnsavedChanges() const { return m_list->hasUnsavedChanges(); }
 
-    void SaveReminders(); // save
-    void AddReminder(); // add
-    void DeleteReminder(); // delete
-    void Leave(); // leave
+    void SaveReminders(); // 保存
+    void AddReminder(); // 增加
+    void DeleteReminder(); // 删除
+    void Leave(); // 退出
 
 private:
-    void Load(const QDate& today);
+    void showFile(const QDate& today);
+    EditableList::SaveOutcome writeReminders();
 
     Dialogs& m_dialogs;
+    // Made once reminderList and addButton exist.
+    std::optional<EditableList> m_list;
     const QString m_path;
     // False when special.ini is there but could not be read: the list then
     // does not hold the file's reminders, and saving it would wipe them out.

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -46,6 +48,7 @@ private slots:
     void unwritablePathReportsError();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void failedSaveIsLoggedWhenAskedFor();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -218,6 +221,43 @@ void TestGbLineFile::failedSaveKeepsOldFile()
     // No temporary file is left beside it either.
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("list.lst")});
+}
+
+namespace {
+
+QStringList filesLogMessages;
+
+void collectFilesLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QByteArray(context.category) == "vorel.files")
+        filesLogMessages << message;
+}
+
+} // namespace
+
+// The diagnostic log stays silent by default; turned on, a failed save names
+// the path, the system's reason and the sentence the learner was shown.
+void TestGbLineFile::failedSaveIsLoggedWhenAskedFor()
+{
+    // A path under a plain file fails for root too: the system says "Not a directory".
+    writeBytes(dir->filePath(QStringLiteral("plain.txt")), "old\r\n");
+    const QString path = dir->filePath(QStringLiteral("plain.txt/list.lst"));
+    filesLogMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectFilesLog);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    QString error;
+    QVERIFY(!writeGbLines(path, {QStringLiteral("a")}, &error));
+    QCOMPARE(filesLogMessages, QStringList());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("vorel.files.debug=true"));
+    QVERIFY(!writeGbLines(path, {QStringLiteral("a")}, &error));
+    const QString systemWords = qt_error_string(ENOTDIR);
+    const QString all = filesLogMessages.join(u'\n');
+    QVERIFY2(all.contains(path) && all.contains(systemWords) && all.contains(error), qPrintable(all));
 }
 
 QTEST_APPLESS_MAIN(TestGbLineFile)

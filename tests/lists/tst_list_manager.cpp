@@ -105,9 +105,9 @@ private slots:
         QCOMPARE(rig.enabled(), QString("TTFFFFT"));
         QCOMPARE(f.entryList->count(), 0);
         QCOMPARE(QApplication::focusWidget(), f.entryList);
-        QCOMPARE(f.pathBar->findChild<QLabel*>("one"), f.panelOne);
-        QCOMPARE(f.pathBar->findChild<QLabel*>("two"), f.panelTwo);
-        QCOMPARE(f.panelOne->text(), QString());
+        QCOMPARE(f.pathBar->findChild<QLabel*>("one"), f.listPathPanel);
+        QCOMPARE(f.pathBar->findChild<QLabel*>("two"), f.sparePanel);
+        QCOMPARE(f.listPathPanel->text(), QString());
         f.exitButton->click();
         QVERIFY(!f.isVisible());
         QVERIFY(rig.main.isEnabled());
@@ -184,10 +184,10 @@ private slots:
         ListManager& f = *rig.form;
         f.NewList();
         QCOMPARE(rig.enabled(), QString("TTTTTTT"));
-        QCOMPARE(f.panelOne->text(), QString("未命名.lst"));
+        QCOMPARE(f.listPathPanel->text(), QString("未命名.lst"));
         rig.add(ManagerRig::recordings(11));
         QVERIFY(f.addButton->isEnabled());
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.wav;*.mp3;*.ra;*.rm;*.ram)|*.wav;*.mp3;*.ra;*.rm;*.ram"));
         QCOMPARE(rig.dialogs.openedIn.first(), QString());
         QCOMPARE(rig.dialogs.openedIn.last(), QString("D:\\课文\\"));
@@ -214,16 +214,16 @@ private slots:
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.lst)|*.lst"));
         QCOMPARE(f.entries(), ManagerRig::recordings(13));
         QCOMPARE(f.selectedIndex(), 0);
-        QCOMPARE(f.ListChanged, 0);
+        QVERIFY(!f.hasUnsavedChanges());
         QCOMPARE(f.ListPath, file);
-        QCOMPARE(f.panelOne->text(), file);
+        QCOMPARE(f.listPathPanel->text(), file);
         QCOMPARE(rig.enabled(), QString("TTTFTTT"));
         f.DeleteEntry();
         QCOMPARE(f.entryList->count(), 12);
         QVERIFY(!f.addButton->isEnabled());
         f.DeleteEntry();
         QVERIFY(f.addButton->isEnabled());
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
     }
 
     // Opening shows lines as stored, spaces and mixed kinds included.
@@ -249,11 +249,11 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("selectedAfter");
-        QTest::addColumn<int>("changedAfter");
-        QTest::newRow("middle: the one that followed") << 3 << 1 << "D:\\课文\\3.mp3" << 1;
-        QTest::newRow("last: the new last") << 3 << 2 << "D:\\课文\\2.mp3" << 1;
-        QTest::newRow("only: none") << 1 << 0 << "" << 1;
-        QTest::newRow("none selected: told") << 3 << -1 << "" << 0;
+        QTest::addColumn<bool>("unsavedAfter");
+        QTest::newRow("middle: the one that followed") << 3 << 1 << "D:\\课文\\3.mp3" << true;
+        QTest::newRow("last: the new last") << 3 << 2 << "D:\\课文\\2.mp3" << true;
+        QTest::newRow("only: none") << 1 << 0 << "" << true;
+        QTest::newRow("none selected: told") << 3 << -1 << "" << false;
     }
 
     void selectionAfterDelete()
@@ -261,7 +261,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, selected);
         QFETCH(QString, selectedAfter);
-        QFETCH(int, changedAfter);
+        QFETCH(bool, unsavedAfter);
         ManagerRig rig;
         ListManager& f = *rig.form;
         rig.open(rig.list("list.lst", ManagerRig::recordings(count)));
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(f.selectedIndex(), selected);
         f.DeleteEntry();
         QCOMPARE(rig.selectedText(), selectedAfter);
-        QCOMPARE(f.ListChanged, changedAfter);
+        QCOMPARE(f.hasUnsavedChanges(), unsavedAfter);
         if (selected < 0) {
             QCOMPARE(rig.texts(), QStringList{"请选择想删除的语音文件！"});
             QCOMPARE(rig.dialogs.messages[0].icon, Dialogs::Icon::Information);
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(rig.dialogs.openedIn.size(), 2); // the two adds; no save dialog
         QCOMPARE(fileBytes(rig.path("未命名.lst")),
                  QStringEncoder("GB18030").encode(QString("D:\\课文\\1.mp3\r\nD:\\课文\\2.mp3\r\n")));
-        QCOMPARE(f.ListChanged, 0);
+        QVERIFY(!f.hasUnsavedChanges());
         // Saving over it again replaces the whole content.
         f.entryList->setCurrentRow(0);
         f.DeleteEntry();
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(GbLineFile::readGbLines(rig.path("未命名.lst")).lines, QStringList{"D:\\课文\\2.mp3"});
     }
 
-    // Refused saves: the message, nothing written, no dialog, ListChanged kept.
+    // Refused saves: the message, nothing written, no dialog, the unsaved changes kept.
     void refusedSavesWriteNothing_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(rig.dialogs.openedIn.size(), dialogs); // the checks come before the save dialog
         QCOMPARE(fileBytes(existing), QByteArray("D:\\old.mp3\r\n"));
         QVERIFY(!QFile::exists(rig.path("other.lst")));
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
     }
 
     // "另存": the chosen file becomes the list's path and path.ini's folder;
@@ -345,7 +345,7 @@ private slots:
         rig.add({"D:\\a.mp3"});
         f.SaveListAs(); // cancelled
         QCOMPARE(f.ListPath, QString("未命名.lst"));
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
         QCOMPARE(rig.dialogs.filters.last(), QString("语音文件(*.lst)|*.lst"));
         QCOMPARE(rig.dialogs.openedIn.last(), QString("D:\\"));
 
@@ -355,14 +355,14 @@ private slots:
         QVERIFY(rig.texts()[0].contains("a.lst"));
         QVERIFY(rig.texts()[0].contains("文件夹不存在"));
         QCOMPARE(f.ListPath, QString("未命名.lst"));
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
 
         QDir(rig.folder.path()).mkdir("lists");
         rig.dialogs.saveAnswers << rig.path("lists/a.lst");
         f.SaveListAs();
         QCOMPARE(f.ListPath, rig.path("lists/a.lst"));
-        QCOMPARE(f.panelOne->text(), rig.path("lists/a.lst"));
-        QCOMPARE(f.ListChanged, 0);
+        QCOMPARE(f.listPathPanel->text(), rig.path("lists/a.lst"));
+        QVERIFY(!f.hasUnsavedChanges());
         QCOMPARE(GbLineFile::readGbLines(f.PathIniFile).lines, QStringList{rig.path("lists") + "/"});
         QCOMPARE(GbLineFile::readGbLines(rig.path("lists/a.lst")).lines, QStringList{"D:\\a.mp3"});
 
@@ -372,7 +372,7 @@ private slots:
         f.SaveList();
         QVERIFY(rig.texts().last().contains("a.lst"));
         QVERIFY(rig.texts().last().contains("文件夹不存在"));
-        QCOMPARE(f.ListChanged, 1);
+        QVERIFY(f.hasUnsavedChanges());
     }
 
     // "文件已改变,是否保存?" before 打开, 新建, 退出 and the close box. Cancel
@@ -440,7 +440,7 @@ private slots:
             QCOMPARE(f.entries(), before);
         const bool saved = answer == int(Answer::Yes) && messages.size() == 1;
         QCOMPARE(QFile::exists(rig.path("未命名.lst")), saved);
-        QCOMPARE(f.ListChanged, saved ? 0 : 1);
+        QCOMPARE(f.hasUnsavedChanges(), !saved);
     }
 
     // After No to the question in 新建, the new list still counts as changed:

@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(form.datePicker->date(), QDate(2027, 3, 1));
         QCOMPARE(form.reminderEdit->text(), QString());
         QVERIFY(form.addButton->isEnabled());
-        QCOMPARE(form.ListChanged, 0);
+        QVERIFY(!form.hasUnsavedChanges());
         QVERIFY(!m_main.isEnabled());
         form.close();
         QVERIFY(m_main.isEnabled());
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(entries(*form), expected);
         QCOMPARE(readFile("special.ini"), expected);
         QCOMPARE(selectedRow(*form), 1);
-        QCOMPARE(form->ListChanged, 0);
+        QVERIFY(!form->hasUnsavedChanges());
         QCOMPARE(m_dialogs.messages.size(), 1);
         // Nothing unsaved: leaving asks nothing.
         form->exitButton->click();
@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(messageTexts(), QStringList{"请选择想删除的提醒！"});
         QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Information);
         QCOMPARE(form.reminderList->count(), 2);
-        QCOMPARE(form.ListChanged, 0);
+        QVERIFY(!form.hasUnsavedChanges());
     }
 
     // Deleting the only entry cannot be saved: the file keeps the line, and
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(form->reminderList->count(), 0);
         QCOMPARE(messageTexts(), QStringList{"列表无内容!"});
         QCOMPARE(readFile("special.ini"), reminders(1));
-        QCOMPARE(form->ListChanged, 1);
+        QVERIFY(form->hasUnsavedChanges());
 
         m_dialogs.answers = {Dialogs::Answer::Cancel, Dialogs::Answer::Yes};
         form->exitButton->click();
@@ -324,7 +324,7 @@ private slots:
         form->reminderEdit->setText("背单词");
         form->addButton->click();
         QCOMPARE(form->reminderList->count(), 1);
-        QCOMPARE(form->ListChanged, 1);
+        QVERIFY(form->hasUnsavedChanges());
         const int shown = int(m_dialogs.messages.size());
 
         m_dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::No};
@@ -344,7 +344,7 @@ private slots:
         QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->deleteButton->click();
-        QCOMPARE(form->ListChanged, 1);
+        QVERIFY(form->hasUnsavedChanges());
         m_dialogs.messages.clear();
         form->close();
         QVERIFY(gone(form));
@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY2(m_dialogs.messages[0].text.contains(file("special.ini")), qPrintable(m_dialogs.messages[0].text));
         QCOMPARE(form.reminderList->count(), 3);
-        QCOMPARE(form.ListChanged, 1);
+        QVERIFY(form.hasUnsavedChanges());
     }
 
     // A file that is there but cannot be read is never overwritten by the
@@ -382,7 +382,7 @@ private slots:
         form.addButton->click();
         QCOMPARE(m_dialogs.messages.size(), 2);
         QVERIFY(QFileInfo(file("special.ini")).isDir());
-        QCOMPARE(form.ListChanged, 1);
+        QVERIFY(form.hasUnsavedChanges());
     }
 
     // ---- start-up and the menu of the main window ------------------------

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// "vorel.files": why a settings, list or note file could not be read or
+// written, in the system's own words and with the path, beside the sentence
+// the learner was shown. Silent unless turned on, for example with
+// QT_LOGGING_RULES="vorel.files.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(filesLog)
