@@ -41,3 +41,10 @@ const DisplayRow& displayRow(DisplayState state)
     }
     return kStopped;
 }
+
+QDebug operator<<(QDebug debug, DisplayState state)
+{
+    const char* const names[] = {"idle", "playing", "playing resumed", "repeating", "repeat resumed", "paused", "stopped"};
+    QDebugStateSaver saver(debug);
+    return debug.noquote() << names[int(state)];
+}

@@ -2,6 +2,7 @@
 
 #include "PlayerView.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <array>
@@ -35,3 +36,5 @@ struct DisplayRow {
 };
 
 const DisplayRow& displayRow(DisplayState state);
+
+QDebug operator<<(QDebug debug, DisplayState state);

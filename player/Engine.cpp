@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FormatPlayTime.h"
 #include "MediaControls.h"
+#include "PlayerLog.h"
 #include "PlayerView.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ void Engine::ShowIdle() { Enter(DisplayState::Idle); }
 
 void Engine::SelectRecording(const QString& path)
 {
+    qCDebug(playerLog).noquote() << "recording chosen:" << path;
     StopTimers();
     SetCurrentFile(path);
     m_playList.clear();
@@ -42,6 +44,7 @@ void Engine::SelectRecording(const QString& path)
 
 void Engine::SelectPlayList(const QStringList& entries)
 {
+    qCDebug(playerLog).noquote() << "list chosen:" << entries.join(QStringLiteral(", "));
     StopTimers();
     m_playList.replace(entries);
     SetCurrentFile(m_playList.takeNext());
@@ -78,6 +81,7 @@ void Engine::SkipBack() { m_kind == PlayerKind::Wave ? SkipBackWave() : SkipBack
 
 void Engine::Enter(DisplayState state)
 {
+    qCDebug(playerLog) << "enters" << state << "on" << m_kind << "at" << m_segmentStart << m_segmentEnd;
     m_display = state;
     const DisplayRow& row = displayRow(state);
     if (row.lamp)
@@ -137,6 +141,8 @@ void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
     // A damaged file is reported when its playing has ended; by then a list
     // may have moved on to its next entry, which is left playing.
     const bool current = path == m_currentFile;
+    qCDebug(playerLog).noquote() << "cannot play" << path << (current ? "(the current recording):" : "(played before):")
+                                 << reason;
     // Show the stop before the box, so that nothing reads "正在播放..." over silence.
     if (current)
         WithWindowEnabled([this] { StopPlay(); });
@@ -156,6 +162,7 @@ bool Engine::OpenFailed(const QString& reason)
 
 void Engine::ReportSoundUnavailable(const QString& reason)
 {
+    qCDebug(playerLog).noquote() << "no sound:" << reason << (m_toldNoSound ? "(said before)" : "");
     if (m_toldNoSound)
         return;
     m_toldNoSound = true;
@@ -433,6 +440,7 @@ bool Engine::AdvancePlayList()
 {
     if (!m_playList.hasNext())
         return false;
+    qCDebug(playerLog).noquote() << "the list moves on to" << m_playList.next();
     SetCurrentFile(m_playList.takeNext());
     StartPlay();
     return true;

@@ -134,6 +134,41 @@ private slots:
         QCOMPARE(rig.view.status, status);
     }
 
+    // When the window gets the focus back: focus and lamp from the state
+    // alone, whatever happened to them meanwhile. While paused the lamp turns
+    // blue (repeat cannot be pressed) though pausing left it as it was.
+    void activationRestoresFocusAndLamp_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<PlayerButton>("focus");
+        QTest::addColumn<Lamp>("lamp");
+        QTest::newRow("idle") << "" << PlayerButton::Open << Lamp::Blue;
+        QTest::newRow("playing") << "start" << PlayerButton::Repeat << Lamp::Green;
+        QTest::newRow("repeating") << "start pos=5000 space" << PlayerButton::Repeat << Lamp::Red;
+        QTest::newRow("repeat left") << "start pos=5000 space space" << PlayerButton::Repeat << Lamp::Green;
+        QTest::newRow("paused") << "start pos=5000 pause" << PlayerButton::Continue << Lamp::Blue;
+        QTest::newRow("paused in repeat") << "start pos=5000 space pause" << PlayerButton::Continue << Lamp::Blue;
+        QTest::newRow("continued in repeat") << "start pos=5000 space pause continue" << PlayerButton::Repeat << Lamp::Red;
+        QTest::newRow("stopped") << "start stop" << PlayerButton::Play << Lamp::Blue;
+    }
+    void activationRestoresFocusAndLamp()
+    {
+        QFETCH(QString, script);
+        QFETCH(PlayerButton, focus);
+        QFETCH(Lamp, lamp);
+        for (int kind : {1, 2}) {
+            Rig rig(kind);
+            rig.engine.ShowIdle();
+            rig.run(script);
+            rig.view.focus = PlayerButton::Exit;
+            rig.view.lamp = lamp == Lamp::Green ? Lamp::Red : Lamp::Green;
+            rig.engine.RestoreFocus();
+            rig.engine.RestoreLamp();
+            QCOMPARE(rig.view.focus, focus);
+            QCOMPARE(rig.view.lamp, lamp);
+        }
+    }
+
     void stopClearsTheTimeLabels()
     {
         for (int kind : {1, 2}) {
