@@ -24,7 +24,11 @@ class PacketIndex;
 // its state is warm, and drops everything before the target frame; what
 // follows is bit for bit what a straight decode from the start gives.
 //
-// Not thread-safe, except length(), which may be read from any thread.
+// Not thread-safe, except length() and format(), which may be read from any
+// thread. A decoder is opened, and its first sound decoded, on the window's
+// thread; Playback's command queue then hands it to the audio thread, which
+// alone reads and seeks from then on, while the window's thread still reads
+// its length and format.
 class Decoder {
 public:
     // Opens a local recording, or the first playable entry of a .ram list.
@@ -67,6 +71,8 @@ private:
     void restartDecoding(qint64 target);
     qint64 bufferedFrames() const;
 
+    // Unless said otherwise, a field is touched only by the thread that
+    // decodes: the window's thread in init(), then the audio thread.
     AVFormatContext* m_fc = nullptr;
     AVCodecContext* m_cc = nullptr;
     SwrContext* m_swr = nullptr;
@@ -76,12 +82,16 @@ private:
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_si = -1;
+    // Any thread reads it: written once in init(), before anyone else has the decoder.
     AudioFormat m_format;
     bool m_pcm = false;
 
     // Packet-indexed timeline (mp3 and RealAudio): raw sample counts.
+    // The pointer is set once in init(); the index locks itself, and length() asks it from any thread.
     std::unique_ptr<PacketIndex> m_index;
-    qint64 m_skipStart = -1; // raw samples before timeline frame 0
+    // Raw samples before timeline frame 0: set by the first packet, in init(), and
+    // fixed from then on, so length() reads it from any thread.
+    qint64 m_skipStart = -1;
     qint64 m_codecDelay = 0;
     qint64 m_preroll = 0;
     qint64 m_packetHeaderBytes = 0;
@@ -107,6 +117,7 @@ private:
     int m_failuresInRow = 0;
     QString m_error;
 
-    qint64 m_estimatedLength = 0;
+    qint64 m_estimatedLength = 0; // written once in init(); length() reads it from any thread
+    // Written by the decoding thread once the length is known, read by length() from any thread.
     std::atomic<qint64> m_exactLength{-1};
 };
