@@ -64,7 +64,18 @@ private:
     bool resetCodec();
     bool fill();
     bool preparePacket();
+    // Where a decoded frame's sound lies on the timeline: [start, end).
+    struct Span {
+        qint64 start;
+        qint64 end;
+    };
+    // Takes a decoded frame: the part of it from the sought frame on is buffered, converted.
     void accept(AVFrame* frame);
+    Span placeFrame(const AVFrame& frame);
+    bool followFrameFormat(const AVFrame& frame);
+    bool rebuildConverter(const AVFrame& frame, int inChannels);
+    int convert(const AVFrame& frame);
+    void keepConverted(const Span& span, qint64 from, int got);
     void reachEnd();
     bool seekIndexed(qint64 target);
     bool seekByTimestamp(qint64 target);
