@@ -11,6 +11,12 @@
 
 using Fixtures::bestLag;
 
+namespace {
+// What the learner is told of a file FFmpeg cannot make out, and of one in which it finds no sound.
+const QString kUnrecognised = QStringLiteral("无法识别的声音文件格式,或文件已损坏");
+const QString kNoSound = QStringLiteral("文件中没有声音");
+} // namespace
+
 // Decoding: lengths on the true timeline, exact seeks, and files that cannot play.
 class TestDecoder : public QObject {
     Q_OBJECT
@@ -180,10 +186,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "missing.wav" << QByteArray() << "不存在";
         QTest::newRow("empty") << "empty.mp3" << QByteArray("") << "空";
-        QTest::newRow("header cut") << "short.wav" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << "";
-        QTest::newRow("text named wav") << "notes.wav" << QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(50) << "";
-        QTest::newRow("random mp3") << "noise.mp3" << QByteArray() << "";
-        QTest::newRow("random ra") << "noise.ra" << QByteArray() << "";
+        QTest::newRow("header cut") << "short.wav" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << kUnrecognised;
+        QTest::newRow("text named wav") << "notes.wav" << QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(50)
+                                        << kUnrecognised;
+        // FFmpeg takes random bytes for an mp3 at its lowest score, and then finds no sound in them.
+        QTest::newRow("random mp3") << "noise.mp3" << QByteArray() << kNoSound;
+        QTest::newRow("random ra") << "noise.ra" << QByteArray() << kUnrecognised;
         QTest::newRow("ram, missing file") << "a.ram" << QByteArray("nothere.mp3\r\n") << "不存在";
         QTest::newRow("ram, concat") << "b.ram" << QByteArray("concat:tones.mp3|tones.mp3\n") << "不支持";
         QTest::newRow("ram, pipe") << "c.ram" << QByteArray("pipe:0\n") << "不支持";
