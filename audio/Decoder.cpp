@@ -1,5 +1,6 @@
 #include "Decoder.h"
 
+#include "AudioLog.h"
 #include "FFmpegOpen.h"
 #include "PacketIndex.h"
 #include "RamFile.h"
@@ -141,16 +142,21 @@ Decoder::~Decoder()
     avformat_close_input(&m_fc);
 }
 
-bool Decoder::resetCodec()
+int Decoder::resetCodec()
 {
     avcodec_free_context(&m_cc);
     const AVStream* st = m_fc->streams[m_si];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    m_cc = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!m_cc || avcodec_parameters_to_context(m_cc, st->codecpar) < 0)
-        return false;
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    m_cc = avcodec_alloc_context3(codec);
+    if (!m_cc)
+        return AVERROR(ENOMEM);
+    const int rc = avcodec_parameters_to_context(m_cc, st->codecpar);
+    if (rc < 0)
+        return rc;
     m_cc->pkt_timebase = st->time_base;
-    return avcodec_open2(m_cc, codec, nullptr) >= 0;
+    return avcodec_open2(m_cc, codec, nullptr);
 }
 
 bool Decoder::init(const QString& url, const QString& formats, const QString& protocols, QString* error)
@@ -158,8 +164,10 @@ bool Decoder::init(const QString& url, const QString& formats, const QString& pr
     if (!openInput(url, formats, protocols, &m_fc, &m_si, error))
         return false;
     AVStream* st = m_fc->streams[m_si];
-    if (!resetCodec()) {
+    if (const int rc = resetCodec(); rc < 0) {
         *error = QStringLiteral("不支持这种声音编码");
+        logFFmpegFailure(QStringLiteral("no decoder for %1 in %2").arg(avcodec_get_name(st->codecpar->codec_id), url),
+                         rc, *error);
         return false;
     }
     m_pkt = av_packet_alloc();
@@ -195,6 +203,7 @@ bool Decoder::init(const QString& url, const QString& formats, const QString& pr
     // playable is reported here rather than played as silence.
     if (!fill()) {
         *error = m_error.isEmpty() ? QStringLiteral("文件中没有可以播放的声音") : m_error;
+        logFFmpegFailure(QStringLiteral("nothing decoded from %1").arg(url), m_lastAvError, *error);
         return false;
     }
     if (m_index)
@@ -258,15 +267,16 @@ bool Decoder::fill()
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {
+            m_lastAvError = rc;
             if (++m_failuresInRow > kMaxFailuresInRow) {
-                m_error = QStringLiteral("文件已损坏,无法解码");
-                reachEnd();
+                giveUp(rc);
                 return false;
             }
             continue;
         }
         rc = av_read_frame(m_fc, m_pkt);
         if (rc < 0) {
+            m_lastAvError = rc;
             // The end of the file, or a read error in a truncated one: play what was decoded.
             avcodec_send_packet(m_cc, nullptr);
             m_draining = true;
@@ -278,13 +288,23 @@ bool Decoder::fill()
         }
         rc = avcodec_send_packet(m_cc, m_pkt);
         av_packet_unref(m_pkt);
-        if (rc < 0 && rc != AVERROR(EAGAIN) && ++m_failuresInRow > kMaxFailuresInRow) {
-            m_error = QStringLiteral("文件已损坏,无法解码");
-            reachEnd();
-            return false;
+        if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            m_lastAvError = rc;
+            if (++m_failuresInRow > kMaxFailuresInRow) {
+                giveUp(rc);
+                return false;
+            }
         }
     }
     return true;
+}
+
+// Too many packets in a row failed to decode: the file is damaged past playing.
+void Decoder::giveUp(int lastError)
+{
+    m_error = QStringLiteral("文件已损坏,无法解码");
+    logFFmpegFailure(QStringLiteral("%1 packets in a row failed to decode").arg(m_failuresInRow), lastError, m_error);
+    reachEnd();
 }
 
 // Notes where the packet's sound lies on the raw timeline and takes the
@@ -365,15 +385,21 @@ bool Decoder::followFrameFormat(const AVFrame& frame)
     if (m_swr && frame.format == m_swrFormat && frame.sample_rate == m_swrRate && inChannels == m_swrChannels)
         return true;
     swr_free(&m_swr);
-    if (rebuildConverter(frame, inChannels))
+    const int rc = rebuildConverter(frame, inChannels);
+    if (rc >= 0)
         return true;
     m_error = QStringLiteral("无法转换这种声音格式");
+    logFFmpegFailure(QStringLiteral("no converter from %1 Hz, %2 channels, sample format %3")
+                         .arg(frame.sample_rate)
+                         .arg(inChannels)
+                         .arg(frame.format),
+                     rc, m_error);
     m_ended = true;
     return false;
 }
 
-// A converter from the frame's format to the decoder's; false when FFmpeg refuses one.
-bool Decoder::rebuildConverter(const AVFrame& frame, int inChannels)
+// A converter from the frame's format to the decoder's: 0, or FFmpeg's error code.
+int Decoder::rebuildConverter(const AVFrame& frame, int inChannels)
 {
     // Zeroed: av_channel_layout_copy frees what its target holds, and a
     // layout left uninitialised may look like one with a map to free.
@@ -384,18 +410,19 @@ bool Decoder::rebuildConverter(const AVFrame& frame, int inChannels)
         av_channel_layout_default(&in, inChannels);
     else
         av_channel_layout_copy(&in, &frame.ch_layout);
-    const bool made = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_format.sampleRate, &in,
-                                          AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr) >= 0
-                      && swr_init(m_swr) >= 0;
+    int rc = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_format.sampleRate, &in,
+                                 AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+    if (rc >= 0)
+        rc = swr_init(m_swr);
     av_channel_layout_uninit(&in);
-    if (!made) {
+    if (rc < 0) {
         swr_free(&m_swr);
-        return false;
+        return rc;
     }
     m_swrFormat = frame.format;
     m_swrRate = frame.sample_rate;
     m_swrChannels = inChannels;
-    return true;
+    return 0;
 }
 
 // Converts the frame into m_converted; returns how many frames came out.

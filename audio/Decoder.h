@@ -61,8 +61,10 @@ public:
 private:
     Decoder() = default;
     bool init(const QString& url, const QString& formats, const QString& protocols, QString* error);
-    bool resetCodec();
+    // A fresh codec context: 0, or FFmpeg's error code.
+    int resetCodec();
     bool fill();
+    void giveUp(int lastError);
     bool preparePacket();
     // Where a decoded frame's sound lies on the timeline: [start, end).
     struct Span {
@@ -73,7 +75,7 @@ private:
     void accept(AVFrame* frame);
     Span placeFrame(const AVFrame& frame);
     bool followFrameFormat(const AVFrame& frame);
-    bool rebuildConverter(const AVFrame& frame, int inChannels);
+    int rebuildConverter(const AVFrame& frame, int inChannels);
     int convert(const AVFrame& frame);
     void keepConverted(const Span& span, qint64 from, int got);
     void reachEnd();
@@ -126,6 +128,7 @@ private:
     bool m_draining = false;
     bool m_ended = false;
     int m_failuresInRow = 0;
+    int m_lastAvError = 0; // FFmpeg's last error while decoding, for the log
     QString m_error;
 
     qint64 m_estimatedLength = 0; // written once in init(); length() reads it from any thread
