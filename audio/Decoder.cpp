@@ -1,5 +1,6 @@
 #include "Decoder.h"
 
+#include "AudioLog.h"
 #include "FFmpegOpen.h"
 #include "PacketIndex.h"
 #include "RamFile.h"
@@ -141,16 +142,21 @@ Decoder::~Decoder()
     avformat_close_input(&m_fc);
 }
 
-bool Decoder::resetCodec()
+int Decoder::resetCodec()
 {
     avcodec_free_context(&m_cc);
     const AVStream* st = m_fc->streams[m_si];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    m_cc = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!m_cc || avcodec_parameters_to_context(m_cc, st->codecpar) < 0)
-        return false;
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    m_cc = avcodec_alloc_context3(codec);
+    if (!m_cc)
+        return AVERROR(ENOMEM);
+    const int rc = avcodec_parameters_to_context(m_cc, st->codecpar);
+    if (rc < 0)
+        return rc;
     m_cc->pkt_timebase = st->time_base;
-    return avcodec_open2(m_cc, codec, nullptr) >= 0;
+    return avcodec_open2(m_cc, codec, nullptr);
 }
 
 bool Decoder::init(const QString& url, const QString& formats, const QString& protocols, QString* error)
@@ -158,8 +164,10 @@ bool Decoder::init(const QString& url, const QString& formats, const QString& pr
     if (!openInput(url, formats, protocols, &m_fc, &m_si, error))
         return false;
     AVStream* st = m_fc->streams[m_si];
-    if (!resetCodec()) {
+    if (const int rc = resetCodec(); rc < 0) {
         *error = QStringLiteral("不支持这种声音编码");
+        logFFmpegFailure(QStringLiteral("no decoder for %1 in %2").arg(avcodec_get_name(st->codecpar->codec_id), url),
+                         rc, *error);
         return false;
     }
     m_pkt = av_packet_alloc();
@@ -195,6 +203,7 @@ bool Decoder::init(const QString& url, const QString& formats, const QString& pr
     // playable is reported here rather than played as silence.
     if (!fill()) {
         *error = m_error.isEmpty() ? QStringLiteral("文件中没有可以播放的声音") : m_error;
+        logFFmpegFailure(QStringLiteral("nothing decoded from %1").arg(url), m_lastAvError, *error);
         return false;
     }
     if (m_index)
@@ -258,15 +267,16 @@ bool Decoder::fill()
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {
+            m_lastAvError = rc;
             if (++m_failuresInRow > kMaxFailuresInRow) {
-                m_error = QStringLiteral("文件已损坏,无法解码");
-                reachEnd();
+                giveUp(rc);
                 return false;
             }
             continue;
         }
         rc = av_read_frame(m_fc, m_pkt);
         if (rc < 0) {
+            m_lastAvError = rc;
             // The end of the file, or a read error in a truncated one: play what was decoded.
             avcodec_send_packet(m_cc, nullptr);
             m_draining = true;
@@ -278,13 +288,23 @@ bool Decoder::fill()
         }
         rc = avcodec_send_packet(m_cc, m_pkt);
         av_packet_unref(m_pkt);
-        if (rc < 0 && rc != AVERROR(EAGAIN) && ++m_failuresInRow > kMaxFailuresInRow) {
-            m_error = QStringLiteral("文件已损坏,无法解码");
-            reachEnd();
-            return false;
+        if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            m_lastAvError = rc;
+            if (++m_failuresInRow > kMaxFailuresInRow) {
+                giveUp(rc);
+                return false;
+            }
         }
     }
     return true;
+}
+
+// Too many packets in a row failed to decode: the file is damaged past playing.
+void Decoder::giveUp(int lastError)
+{
+    m_error = QStringLiteral("文件已损坏,无法解码");
+    logFFmpegFailure(QStringLiteral("%1 packets in a row failed to decode").arg(m_failuresInRow), lastError, m_error);
+    reachEnd();
 }
 
 // Notes where the packet's sound lies on the raw timeline and takes the
@@ -317,77 +337,115 @@ bool Decoder::preparePacket()
 
 void Decoder::accept(AVFrame* frame)
 {
-    const qint64 count = frame->nb_samples;
-    qint64 start = 0;
-    qint64 end = 0;
+    const Span span = placeFrame(*frame);
+    if (m_firstStartAfterSeek < 0)
+        m_firstStartAfterSeek = span.start;
+    // Sound before the sought frame was decoded only to warm the decoder up.
+    const qint64 from = std::max(span.start, m_dropUntil);
+    if (from >= span.end) {
+        m_lastEnd = std::max(m_lastEnd, span.end);
+        return;
+    }
+    if (!followFrameFormat(*frame))
+        return;
+    const int got = convert(*frame);
+    if (got > 0)
+        keepConverted(span, from, got);
+}
+
+// Where the frame's sound lies on the timeline, and moves the count of where
+// the next frame starts on past it.
+Decoder::Span Decoder::placeFrame(const AVFrame& frame)
+{
+    const qint64 count = frame.nb_samples;
     if (m_index) {
         const qint64 raw = m_packetRaw >= 0 ? m_packetRaw : m_runningRaw;
         m_packetRaw = -1;
         m_runningRaw = raw + count;
-        start = raw - m_skipStart;
-        end = start + count - m_packetPadding;
+        const qint64 start = raw - m_skipStart;
+        const Span span{start, start + count - m_packetPadding};
         m_packetPadding = 0;
-    } else {
-        const qint64 ts = frame->best_effort_timestamp;
-        start = ts != AV_NOPTS_VALUE
-            ? av_rescale_q(ts, m_fc->streams[m_si]->time_base, AVRational{1, m_format.sampleRate}) - m_startSamples
-            : m_nextStart;
-        m_nextStart = start + count;
-        end = start + count;
+        return span;
     }
-    if (m_firstStartAfterSeek < 0)
-        m_firstStartAfterSeek = start;
+    const qint64 ts = frame.best_effort_timestamp;
+    const qint64 start = ts != AV_NOPTS_VALUE
+        ? av_rescale_q(ts, m_fc->streams[m_si]->time_base, AVRational{1, m_format.sampleRate}) - m_startSamples
+        : m_nextStart;
+    m_nextStart = start + count;
+    return {start, start + count};
+}
 
-    const qint64 from = std::max(start, m_dropUntil);
-    if (from >= end) {
-        m_lastEnd = std::max(m_lastEnd, end);
-        return;
-    }
+// A stream may change its channels or rate midway (an mp3 joined from a
+// stereo and a mono file): the converter follows each frame, for one set
+// up for two planes reads a second plane that a mono frame does not have.
+// False, with the decoding given up, when no converter takes the frame.
+bool Decoder::followFrameFormat(const AVFrame& frame)
+{
+    const int inChannels = frame.ch_layout.nb_channels ? frame.ch_layout.nb_channels : m_cc->ch_layout.nb_channels;
+    if (m_swr && frame.format == m_swrFormat && frame.sample_rate == m_swrRate && inChannels == m_swrChannels)
+        return true;
+    swr_free(&m_swr);
+    const int rc = rebuildConverter(frame, inChannels);
+    if (rc >= 0)
+        return true;
+    m_error = QStringLiteral("无法转换这种声音格式");
+    logFFmpegFailure(QStringLiteral("no converter from %1 Hz, %2 channels, sample format %3")
+                         .arg(frame.sample_rate)
+                         .arg(inChannels)
+                         .arg(frame.format),
+                     rc, m_error);
+    m_ended = true;
+    return false;
+}
 
-    // A stream may change its channels or rate midway (an mp3 joined from a
-    // stereo and a mono file): the converter follows each frame, for one set
-    // up for two planes reads a second plane that a mono frame does not have.
-    const int inChannels = frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels : m_cc->ch_layout.nb_channels;
-    if (m_swr && (frame->format != m_swrFormat || frame->sample_rate != m_swrRate || inChannels != m_swrChannels))
+// A converter from the frame's format to the decoder's: 0, or FFmpeg's error code.
+int Decoder::rebuildConverter(const AVFrame& frame, int inChannels)
+{
+    // Zeroed: av_channel_layout_copy frees what its target holds, and a
+    // layout left uninitialised may look like one with a map to free.
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, m_format.channels);
+    AVChannelLayout in{};
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels == 0)
+        av_channel_layout_default(&in, inChannels);
+    else
+        av_channel_layout_copy(&in, &frame.ch_layout);
+    int rc = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_format.sampleRate, &in,
+                                 AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+    if (rc >= 0)
+        rc = swr_init(m_swr);
+    av_channel_layout_uninit(&in);
+    if (rc < 0) {
         swr_free(&m_swr);
-    if (!m_swr) {
-        // Zeroed: av_channel_layout_copy frees what its target holds, and a
-        // layout left uninitialised may look like one with a map to free.
-        AVChannelLayout out{};
-        av_channel_layout_default(&out, m_format.channels);
-        AVChannelLayout in{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&in, inChannels);
-        else
-            av_channel_layout_copy(&in, &frame->ch_layout);
-        if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_format.sampleRate, &in,
-                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0
-            || swr_init(m_swr) < 0) {
-            swr_free(&m_swr);
-            av_channel_layout_uninit(&in);
-            m_error = QStringLiteral("无法转换这种声音格式");
-            m_ended = true;
-            return;
-        }
-        av_channel_layout_uninit(&in);
-        m_swrFormat = frame->format;
-        m_swrRate = frame->sample_rate;
-        m_swrChannels = inChannels;
+        return rc;
     }
+    m_swrFormat = frame.format;
+    m_swrRate = frame.sample_rate;
+    m_swrChannels = inChannels;
+    return 0;
+}
+
+// Converts the frame into m_converted; returns how many frames came out.
+int Decoder::convert(const AVFrame& frame)
+{
+    const int count = frame.nb_samples;
     // A frame at another rate than the stream's converts to more or fewer frames than it holds.
-    const qint64 room = std::max<qint64>(count, swr_get_out_samples(m_swr, int(count)));
+    const qint64 room = std::max<qint64>(count, swr_get_out_samples(m_swr, count));
     m_converted.resize(size_t(room * m_format.channels));
     uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(m_converted.data())};
-    const int got = swr_convert(m_swr, outPlanes, int(room), const_cast<const uint8_t**>(frame->extended_data),
-                                int(count));
-    if (got <= 0)
-        return;
-    const qint64 keepEnd = std::min(end, start + got);
+    return swr_convert(m_swr, outPlanes, int(room), const_cast<const uint8_t**>(frame.extended_data), count);
+}
+
+// Buffers the `got` converted frames of `span` from `from` on, leaving out the
+// encoder's padding at its end.
+void Decoder::keepConverted(const Span& span, qint64 from, int got)
+{
+    const qint64 keepEnd = std::min(span.end, span.start + got);
     m_lastEnd = std::max(m_lastEnd, keepEnd);
     if (from >= keepEnd)
         return;
-    m_buffer.assign(m_converted.begin() + (from - start) * m_format.channels,
-                    m_converted.begin() + (keepEnd - start) * m_format.channels);
+    m_buffer.assign(m_converted.begin() + (from - span.start) * m_format.channels,
+                    m_converted.begin() + (keepEnd - span.start) * m_format.channels);
     m_bufferOffset = 0;
     m_bufferStart = from;
 }

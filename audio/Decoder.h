@@ -24,7 +24,11 @@ class PacketIndex;
 // its state is warm, and drops everything before the target frame; what
 // follows is bit for bit what a straight decode from the start gives.
 //
-// Not thread-safe, except length(), which may be read from any thread.
+// Not thread-safe, except length() and format(), which may be read from any
+// thread. A decoder is opened, and its first sound decoded, on the window's
+// thread; Playback's command queue then hands it to the audio thread, which
+// alone reads and seeks from then on, while the window's thread still reads
+// its length and format.
 class Decoder {
 public:
     // Opens a local recording, or the first playable entry of a .ram list.
@@ -57,16 +61,31 @@ public:
 private:
     Decoder() = default;
     bool init(const QString& url, const QString& formats, const QString& protocols, QString* error);
-    bool resetCodec();
+    // A fresh codec context: 0, or FFmpeg's error code.
+    int resetCodec();
     bool fill();
+    void giveUp(int lastError);
     bool preparePacket();
+    // Where a decoded frame's sound lies on the timeline: [start, end).
+    struct Span {
+        qint64 start;
+        qint64 end;
+    };
+    // Takes a decoded frame: the part of it from the sought frame on is buffered, converted.
     void accept(AVFrame* frame);
+    Span placeFrame(const AVFrame& frame);
+    bool followFrameFormat(const AVFrame& frame);
+    int rebuildConverter(const AVFrame& frame, int inChannels);
+    int convert(const AVFrame& frame);
+    void keepConverted(const Span& span, qint64 from, int got);
     void reachEnd();
     bool seekIndexed(qint64 target);
     bool seekByTimestamp(qint64 target);
     void restartDecoding(qint64 target);
     qint64 bufferedFrames() const;
 
+    // Unless said otherwise, a field is touched only by the thread that
+    // decodes: the window's thread in init(), then the audio thread.
     AVFormatContext* m_fc = nullptr;
     AVCodecContext* m_cc = nullptr;
     SwrContext* m_swr = nullptr;
@@ -76,12 +95,16 @@ private:
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_si = -1;
+    // Any thread reads it: written once in init(), before anyone else has the decoder.
     AudioFormat m_format;
     bool m_pcm = false;
 
     // Packet-indexed timeline (mp3 and RealAudio): raw sample counts.
+    // The pointer is set once in init(); the index locks itself, and length() asks it from any thread.
     std::unique_ptr<PacketIndex> m_index;
-    qint64 m_skipStart = -1; // raw samples before timeline frame 0
+    // Raw samples before timeline frame 0: set by the first packet, in init(), and
+    // fixed from then on, so length() reads it from any thread.
+    qint64 m_skipStart = -1;
     qint64 m_codecDelay = 0;
     qint64 m_preroll = 0;
     qint64 m_packetHeaderBytes = 0;
@@ -105,8 +128,10 @@ private:
     bool m_draining = false;
     bool m_ended = false;
     int m_failuresInRow = 0;
+    int m_lastAvError = 0; // FFmpeg's last error while decoding, for the log
     QString m_error;
 
-    qint64 m_estimatedLength = 0;
+    qint64 m_estimatedLength = 0; // written once in init(); length() reads it from any thread
+    // Written by the decoding thread once the length is known, read by length() from any thread.
     std::atomic<qint64> m_exactLength{-1};
 };

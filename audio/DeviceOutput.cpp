@@ -1,5 +1,7 @@
 #include "DeviceOutput.h"
 
+#include "AudioLog.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -30,6 +32,17 @@ const char* const kAppName = "Vorel复读机";
 bool contextGood(pa_context* context)
 {
     return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+}
+
+// Writes to the audio log which step failed, libpulse's own words for the
+// context's last error (when there is a context), and what the learner is told.
+void logFailure(const char* step, pa_context* context, const QString& told)
+{
+    if (context)
+        qCWarning(audioLog).noquote() << "sound device:" << step << "- libpulse:"
+                                      << pa_strerror(pa_context_errno(context)) << "- the learner reads:" << told;
+    else
+        qCWarning(audioLog).noquote() << "sound device:" << step << "- the learner reads:" << told;
 }
 } // namespace
 
@@ -62,13 +75,19 @@ DeviceOutput::~DeviceOutput()
     disconnectContext();
 }
 
-void DeviceOutput::onContextState(pa_context*, void* self)
+void DeviceOutput::onContextState(pa_context* context, void* self)
 {
+    if (pa_context_get_state(context) == PA_CONTEXT_FAILED)
+        qCWarning(audioLog, "sound device: the connection to the server failed - libpulse: %s",
+                  pa_strerror(pa_context_errno(context)));
     pa_threaded_mainloop_signal(static_cast<DeviceOutput*>(self)->m_mainloop, 0);
 }
 
-void DeviceOutput::onStreamState(pa_stream*, void* self)
+void DeviceOutput::onStreamState(pa_stream* stream, void* self)
 {
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED)
+        qCWarning(audioLog, "sound device: the stream failed - libpulse: %s",
+                  pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
     pa_threaded_mainloop_signal(static_cast<DeviceOutput*>(self)->m_mainloop, 0);
 }
 
@@ -141,6 +160,8 @@ bool DeviceOutput::connectContext(QString* error)
     m_mainloop = pa_threaded_mainloop_new();
     if (!m_mainloop || pa_threaded_mainloop_start(m_mainloop) < 0) {
         *error = QStringLiteral("无法打开声音设备");
+        logFailure(m_mainloop ? "libpulse's thread did not start" : "libpulse's main loop was not made", nullptr,
+                   *error);
         disconnectContext();
         return false;
     }
@@ -157,6 +178,7 @@ bool DeviceOutput::connectContext(QString* error)
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return true;
     *error = QStringLiteral("没有找到声音设备");
+    logFailure("no connection to a sound server", m_context, *error);
     return false;
 }
 
@@ -201,6 +223,8 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     pa_channel_map map;
     if (!pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT)) {
         *error = QStringLiteral("声音设备不支持这种声音格式");
+        qCWarning(audioLog).noquote() << "sound device: libpulse takes no" << format.sampleRate << "Hz with"
+                                      << format.channels << "channels - the learner reads:" << *error;
         return false;
     }
     m_format = format;
@@ -208,6 +232,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     m_stream = pa_stream_new(m_context, kAppName, &sampleSpec, &map);
     if (!m_stream) {
         *error = QStringLiteral("无法打开声音设备");
+        logFailure("the stream was not made", m_context, *error);
         return false;
     }
     pa_stream_set_state_callback(m_stream, &DeviceOutput::onStreamState, this);
@@ -230,6 +255,7 @@ bool DeviceOutput::openStream(const AudioFormat& format, QString* error)
     }
     if (!streamReady()) {
         *error = QStringLiteral("无法打开声音设备");
+        logFailure("the stream did not connect", m_context, *error);
         closeStream();
         return false;
     }
@@ -414,7 +440,9 @@ void DeviceOutput::drain()
 QString DeviceOutput::failure()
 {
     Lock lock(m_mainloop);
-    if (m_stream && !streamReady())
-        return QStringLiteral("声音设备已断开");
-    return {};
+    if (!m_stream || streamReady())
+        return {};
+    const QString lost = QStringLiteral("声音设备已断开");
+    logFailure("the stream stopped", m_context, lost);
+    return lost;
 }

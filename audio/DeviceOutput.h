@@ -35,9 +35,9 @@ struct pa_threaded_mainloop;
 // reports are ignored until it has answered, since they tell of the stream
 // as it was before.
 //
-// Threads: the audio thread calls the AudioOutput functions; the library's
-// thread runs the callbacks. Every field below is touched only with the
-// library's lock held (Lock), which the callbacks already hold.
+// Threads: the audio thread calls the AudioOutput functions; libpulse's
+// thread runs the callbacks, which hold libpulse's lock (Lock) already. The
+// destructor may run on the window's thread once the audio thread has ended.
 class DeviceOutput : public AudioOutput {
 public:
     DeviceOutput();
@@ -86,19 +86,24 @@ private:
     static void onTiming(pa_stream* stream, void* self);
     static void onSent(pa_stream* stream, int success, void* self);
 
+    // Set and cleared by the audio thread only while libpulse's thread is not
+    // running (before its start, after its stop); that thread's callbacks read it.
     pa_threaded_mainloop* m_mainloop = nullptr;
+    // Set and cleared by the audio thread, under the lock; libpulse's thread
+    // reads them under the lock.
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    AudioFormat m_format;
-    int m_unanswered = 0; // operations sent and not yet answered
+    AudioFormat m_format; // the stream's; read by the callbacks to count frames
 
-    // Sound written by the audio thread and not yet taken by the server.
+    // The audio thread and libpulse's thread, both only under the lock:
+    int m_unanswered = 0; // operations sent (audio thread) and not yet answered (onSent)
+    // Sound written by the audio thread and not yet taken by the server (pump(), on either thread).
     std::vector<char> m_ring;
     size_t m_ringHead = 0;
     size_t m_ringFill = 0;
     qint64 m_sent = 0;    // frames of sound handed to the server since the last flush
     qint64 m_padded = 0;  // frames of silence handed over after them
     qint64 m_padLeft = 0; // frames of silence still to hand over
-    std::vector<char> m_silence;
-    HeardFrames m_heard;
+    std::vector<char> m_silence; // sized by openStream(), read by pump()
+    HeardFrames m_heard;  // told by the callbacks, asked by the audio thread
 };

@@ -25,3 +25,8 @@ bool openInput(const QString& url, const QString& formatWhitelist, const QString
 
 // A learner-readable reason for an FFmpeg error code.
 QString describeAvError(int code);
+// FFmpeg's own words for an error code, for the audio log.
+QString ffmpegErrorText(int code);
+// Writes to the audio log what failed, FFmpeg's words for `code` (if it is
+// an error), and what the learner is told.
+void logFFmpegFailure(const QString& what, int code, const QString& told);

@@ -524,6 +524,8 @@ private:
         m_owner->publish(seq, s);
     }
 
+    // Every field is the audio thread's alone: the window's thread makes the
+    // worker before the thread starts and deletes it after the thread has ended.
     Playback* m_owner;
     std::unique_ptr<AudioOutput> m_output;
     QTimer m_feedTimer;

@@ -96,17 +96,22 @@ private:
     // The worker's view, taken only when no command is still on its way.
     void publish(quint64 applied, const Snapshot& snapshot);
 
+    // The window's thread alone. The worker is made and deleted there and
+    // lives on the audio thread in between; the window's thread only posts to it.
     QThread m_thread;
     PlaybackWorker* m_worker = nullptr;
+    // The window's copies; the audio thread gets its own through the commands.
     std::shared_ptr<Decoder> m_decoder;
     std::shared_ptr<Decoder> m_cued;
 
+    // Appended to by the window's thread, taken by the audio thread, under m_commandsMutex.
     std::mutex m_commandsMutex;
     std::vector<std::function<void(PlaybackWorker&)>> m_commands;
 
+    // Everything below is under m_mutex.
     mutable std::mutex m_mutex;
-    Snapshot m_snapshot;
-    quint64 m_issued = 0;
-    quint64 m_applied = 0;
-    int m_rate = 0;
+    Snapshot m_snapshot; // set by both: expect() on the window's thread, publish() on the audio thread
+    quint64 m_issued = 0;  // counted up by the window's thread, compared by the audio thread
+    quint64 m_applied = 0; // the audio thread alone
+    int m_rate = 0;        // the window's thread alone (load(), position())
 };

@@ -4,12 +4,60 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <mutex>
 
 #include <sys/resource.h>
 
 using Fixtures::bestLag;
+
+namespace {
+// What the learner is told of a file FFmpeg cannot make out, and of one in which it finds no sound.
+const QString kUnrecognised = QStringLiteral("无法识别的声音文件格式,或文件已损坏");
+const QString kNoSound = QStringLiteral("文件中没有声音");
+
+// Keeps what is written to the audio log while it lives, and passes every
+// other message on; on leaving, the log's rules are the defaults again.
+class AudioLogCapture {
+public:
+    explicit AudioLogCapture(const QString& rules)
+    {
+        QLoggingCategory::setFilterRules(rules);
+        s_previous = qInstallMessageHandler(&AudioLogCapture::handle);
+    }
+    ~AudioLogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_kept.clear();
+    }
+    AudioLogCapture(const AudioLogCapture&) = delete;
+    AudioLogCapture& operator=(const AudioLogCapture&) = delete;
+
+    QStringList kept() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_kept;
+    }
+
+private:
+    // FFmpeg logs from whichever thread it runs on.
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (qstrcmp(context.category, "vorel.audio") != 0)
+            return s_previous(type, context, message);
+        std::lock_guard lock(s_mutex);
+        s_kept << message;
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_kept;
+};
+} // namespace
 
 // Decoding: lengths on the true timeline, exact seeks, and files that cannot play.
 class TestDecoder : public QObject {
@@ -42,6 +90,18 @@ class TestDecoder : public QObject {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
+    }
+
+    // Bytes that look like nothing at all, with a fixed seed.
+    static QByteArray noise()
+    {
+        QByteArray bytes;
+        quint32 state = 99;
+        for (int i = 0; i < 200000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes.append(char(state >> 24));
+        }
+        return bytes;
     }
 
     static std::vector<qint16> readAll(Decoder& decoder)
@@ -180,10 +240,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "missing.wav" << QByteArray() << "不存在";
         QTest::newRow("empty") << "empty.mp3" << QByteArray("") << "空";
-        QTest::newRow("header cut") << "short.wav" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << "";
-        QTest::newRow("text named wav") << "notes.wav" << QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(50) << "";
-        QTest::newRow("random mp3") << "noise.mp3" << QByteArray() << "";
-        QTest::newRow("random ra") << "noise.ra" << QByteArray() << "";
+        QTest::newRow("header cut") << "short.wav" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << kUnrecognised;
+        QTest::newRow("text named wav") << "notes.wav" << QByteArray("Lesson 1\r\nUnit 2\r\n").repeated(50)
+                                        << kUnrecognised;
+        // FFmpeg takes random bytes for an mp3 at its lowest score, and then finds no sound in them.
+        QTest::newRow("random mp3") << "noise.mp3" << QByteArray() << kNoSound;
+        QTest::newRow("random ra") << "noise.ra" << QByteArray() << kUnrecognised;
         QTest::newRow("ram, missing file") << "a.ram" << QByteArray("nothere.mp3\r\n") << "不存在";
         QTest::newRow("ram, concat") << "b.ram" << QByteArray("concat:tones.mp3|tones.mp3\n") << "不支持";
         QTest::newRow("ram, pipe") << "c.ram" << QByteArray("pipe:0\n") << "不支持";
@@ -199,20 +261,50 @@ private slots:
         if (name != "missing.wav") {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            if (name.startsWith("noise")) {
-                // Bytes that look like nothing at all, with a fixed seed.
-                quint32 state = 99;
-                for (int i = 0; i < 200000; ++i) {
-                    state = state * 1664525u + 1013904223u;
-                    content.append(char(state >> 24));
-                }
-            }
-            out.write(content);
+            out.write(name.startsWith("noise") ? noise() : content);
         }
         QString error;
         auto decoder = Decoder::openFile(file, &error);
         QVERIFY(!decoder);
         QVERIFY2(!error.isEmpty() && error.contains(reason), qPrintable(error));
+    }
+
+    // With the audio log on, a file that cannot play leaves FFmpeg's own log
+    // and its words for the failure beside what the learner is told; with
+    // the log as it is by default, nothing at all.
+    void audioLogSaysWhyOnlyWhenOn_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << "vorel.audio=true" << true;
+        QTest::newRow("off by default") << "" << false;
+    }
+    void audioLogSaysWhyOnlyWhenOn()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, on);
+        if (!on && qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES may turn the audio log on");
+        const QString file = path("log-noise.mp3");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(noise());
+        out.close();
+
+        AudioLogCapture log(rules);
+        QString error;
+        QVERIFY(!Decoder::openFile(file, &error));
+        const QStringList kept = log.kept();
+        const QString shown = kept.join(QLatin1Char('\n'));
+        if (!on) {
+            QVERIFY2(kept.isEmpty(), qPrintable(shown));
+            return;
+        }
+        // FFmpeg's own messages, "[mp3 @ 0x...] ...".
+        QVERIFY2(kept.filter(QStringLiteral("FFmpeg: [")).size() > 0, qPrintable(shown));
+        // Its words for the error, on the line with the learner's reason.
+        const QStringList failure = kept.filter(QStringLiteral("the learner reads: ") + error);
+        QVERIFY2(failure.size() == 1 && failure.front().contains(QStringLiteral(" - FFmpeg: ")), qPrintable(shown));
     }
 
     // Files that once crashed the decoder or ran away with memory (most found
