@@ -23,23 +23,9 @@ const DisplayRow kStopped{"停止播放", Lamp::Blue,   {On,  On,  Off, Off, On,
 
 const DisplayRow& displayRow(DisplayState state)
 {
-    switch (state) {
-    case DisplayState::Idle:
-        return kIdle;
-    case DisplayState::Playing:
-        return kPlaying;
-    case DisplayState::PlayingResumed:
-        return kPlayingResumed;
-    case DisplayState::Repeating:
-        return kRepeating;
-    case DisplayState::RepeatResumed:
-        return kRepeatResumed;
-    case DisplayState::Paused:
-        return kPaused;
-    case DisplayState::Stopped:
-        break;
-    }
-    return kStopped;
+    static const DisplayRow* const rows[] = {&kIdle,      &kPlaying, &kPlayingResumed, &kRepeating,
+                                             &kRepeatResumed, &kPaused, &kStopped};
+    return *rows[int(state)];
 }
 
 QDebug operator<<(QDebug debug, DisplayState state)

@@ -1,9 +1,10 @@
 #include "ExamDateWindow.h"
 
 #include "Clock.h"
+#include "DatePicker.h"
 #include "DateText.h"
-#include "ExamDate.h"
 #include "Dialogs.h"
+#include "ExamDate.h"
 #include "GbLineFile.h"
 #include "Twips.h"
 
@@ -27,10 +28,7 @@ ExamDateWindow::ExamDateWindow(const QString& appPath, Dialogs& dialogs, const C
     examNameEdit->setGeometry(twips(1560, 120, 1455, 270));
     dateCaption = new QLabel(QStringLiteral("请输入考试日期"), this);
     dateCaption->setGeometry(twips(120, 480, 1455, 165));
-    datePicker = new QDateEdit(this);
-    datePicker->setGeometry(twips(1560, 480, 1455, 255));
-    datePicker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
-    datePicker->setCalendarPopup(true);
+    datePicker = makeDatePicker(this, twips(1560, 480, 1455, 255));
     showCountdownCheck = new QCheckBox(QStringLiteral("是否将距考试的天数显示到界面上?"), this);
     // Qt's check mark is taller than the 12 pixels given: the box grows about its middle.
     const QRect checkPlace = twips(120, 960, 3375, 180);

@@ -1,10 +1,11 @@
 #include "SpecialDatesWindow.h"
 
 #include "Clock.h"
+#include "DatePicker.h"
 #include "Dialogs.h"
 #include "GbLineFile.h"
-#include "Twips.h"
 #include "ReminderDates.h"
+#include "Twips.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -22,10 +23,7 @@ SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs,
     reminderList->setSelectionMode(QAbstractItemView::SingleSelection);
     dateCaption = new QLabel(QStringLiteral("请输入提醒日期"), this);
     dateCaption->setGeometry(twips(120, 3360, 1455, 255));
-    datePicker = new QDateEdit(this);
-    datePicker->setGeometry(twips(1560, 3240, 1575, 375));
-    datePicker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
-    datePicker->setCalendarPopup(true);
+    datePicker = makeDatePicker(this, twips(1560, 3240, 1575, 375));
     textCaption = new QLabel(QStringLiteral("提醒的话"), this);
     textCaption->setGeometry(twips(3240, 3360, 855, 255));
     reminderEdit = new QLineEdit(this);
