@@ -27,7 +27,6 @@ ListManager::ListManager(const QString& appPath, Dialogs& dialogs, QWidget* main
     : SecondaryWindow(mainWindow, QStringLiteral("管理列表管理"), twips(0, 0, 4320, 4425).size()),
       PathIniFile(QDir(appPath).filePath(QStringLiteral("path.ini"))), m_dialogs(dialogs)
 {
-
     auto button = [this](const char* caption, int left, int top) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setGeometry(twips(left, top, 735, 255));

@@ -44,10 +44,10 @@ SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs,
     connect(addButton, &QPushButton::clicked, this, &SpecialDatesWindow::AddReminder);
     connect(deleteButton, &QPushButton::clicked, this, &SpecialDatesWindow::DeleteReminder);
     connect(exitButton, &QPushButton::clicked, this, &SpecialDatesWindow::Leave);
-    showFile(clock.today());
+    showStoredReminders(clock.today());
 }
 
-void SpecialDatesWindow::showFile(const QDate& today)
+void SpecialDatesWindow::showStoredReminders(const QDate& today)
 {
     // A missing file is an empty list; the first save creates it.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);

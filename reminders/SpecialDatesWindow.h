@@ -41,7 +41,8 @@ public:
     void Leave(); // 退出
 
 private:
-    void showFile(const QDate& today);
+    // The reminders special.ini holds, and today in the date field.
+    void showStoredReminders(const QDate& today);
     EditableList::SaveOutcome writeReminders();
 
     Dialogs& m_dialogs;
