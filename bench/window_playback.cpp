@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
     // Read before quitting: quitting closes the window, and closing it closes the wave device.
     qint64 position = 0;
     QTimer::singleShot(int(args[2].toDouble() * 1000), Qt::PreciseTimer, &app, [&] {
-        position = window.engine().playerKind() == Engine::PlayerKind::Wave ? window.waveDevice->Position() : window.streamPlayer->position();
+        const bool wave = window.engine().playerKind() == Engine::PlayerKind::Wave;
+        position = wave ? window.waveDevice->Position() : window.streamPlayer->position();
         QCoreApplication::quit();
     });
     app.exec();

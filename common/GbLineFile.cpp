@@ -100,7 +100,8 @@ std::optional<QString> decodeText(const QByteArray& bytes, QStringDecoder& gb)
 // and, where there are any, the system's own words.
 LineFileContent readFailure(const QString& path, const QString& sentence, const QString& systemWords)
 {
-    qCDebug(filesLog).noquote() << QStringLiteral("read of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
+    qCDebug(filesLog).noquote()
+        << QStringLiteral("read of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
     LineFileContent content;
     content.status = LineFileContent::Failed;
     content.error = sentence;
@@ -109,7 +110,8 @@ LineFileContent readFailure(const QString& path, const QString& sentence, const 
 
 bool writeFailure(const QString& path, QString* error, const QString& sentence, const QString& systemWords)
 {
-    qCDebug(filesLog).noquote() << QStringLiteral("save of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
+    qCDebug(filesLog).noquote()
+        << QStringLiteral("save of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
     if (error)
         *error = sentence;
     return false;

@@ -11,7 +11,8 @@ QString folder(const QString& pathIniFile)
     const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(pathIniFile);
     // The dialog then starts wherever the system puts it; the learner is not told.
     if (ini.status == GbLineFile::LineFileContent::Failed)
-        qCDebug(filesLog).noquote() << QStringLiteral("the remembered folder in %1 is not used: %2").arg(pathIniFile, ini.error);
+        qCDebug(filesLog).noquote()
+            << QStringLiteral("the remembered folder in %1 is not used: %2").arg(pathIniFile, ini.error);
     return ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
 }
 

@@ -21,16 +21,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
-#include <QPainter>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QWindow>
 
@@ -76,7 +76,7 @@ QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, c
 } // namespace
 
 MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
-             const AudioOutputFactory& outputs, QWidget* parent)
+                       const AudioOutputFactory& outputs, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       AppPath(appPath), m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
@@ -135,8 +135,6 @@ void MainWindow::buildControls()
     backButton = picture(twips(4365, 120, 255, 285), "back", "倒退(ALT+A)");
     toEndButton = picture(twips(4650, 120, 255, 285), "toend", "到最后(Alt+F)");
     exitButton = picture(twips(4920, 120, 255, 285), "exit", "退出(ALT+Q)");
-    repeatButton->setEnabled(false);
-    continueButton->setEnabled(false);
 
     positionSlider = new PositionSlider(Qt::Horizontal, client);
     positionSlider->setGeometry(twips(1440, 120, 2415, 300));
