@@ -44,6 +44,7 @@ void Engine::SelectRecording(const QString& path)
 
 void Engine::SelectPlayList(const QStringList& entries)
 {
+    Q_ASSERT(!entries.isEmpty());
     qCDebug(playerLog).noquote() << "list chosen:" << entries.join(QStringLiteral(", "));
     StopTimers();
     m_playList.replace(entries);

@@ -45,8 +45,8 @@ public:
     // player its name picks, and any list playing is left. PlaySelected()
     // starts it.
     void SelectRecording(const QString& path);
-    // The learner chose a voice list: its first entry becomes the current
-    // recording and picks the player for the whole list.
+    // The learner chose a voice list (at least one entry): its first entry
+    // becomes the current recording and picks the player for the whole list.
     void SelectPlayList(const QStringList& entries);
     // Stops the other player and plays the current recording from its start.
     void PlaySelected();
