@@ -3,6 +3,7 @@
 #include "AboutWindow.h"
 #include "AudioOutput.h"
 #include "Clock.h"
+#include "DatedRemindersWindow.h"
 #include "Dialogs.h"
 #include "Engine.h"
 #include "ExamDate.h"
@@ -14,7 +15,6 @@
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
-#include "SpecialDatesWindow.h"
 #include "StreamPlayer.h"
 #include "Twips.h"
 #include "WaveDevice.h"
@@ -255,7 +255,7 @@ void MainWindow::buildMenus()
     connect(examDateAction, &QAction::triggered, this,
             [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
     connect(specialDatesAction, &QAction::triggered, this,
-            [this] { (new SpecialDatesWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+            [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
 }
 
 void MainWindow::loadAtStartUp()

@@ -1,7 +1,7 @@
 #include "GbLineFile.h"
+#include "DatedRemindersWindow.h"
 #include "ListManager.h"
 #include "SeamFakes.h"
-#include "SpecialDatesWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +61,7 @@ struct ListWindowRig {
     {
         const QString file = folder.filePath("special.ini");
         QVERIFY(GbLineFile::writeGbLines(file, {"2026/12/1          第1条"}, nullptr));
-        auto* special = new SpecialDatesWindow(folder.path(), dialogs, clock, &main);
+        auto* special = new DatedRemindersWindow(folder.path(), dialogs, clock, &main);
         special->setAttribute(Qt::WA_DeleteOnClose, false);
         window.reset(special);
         list = special->reminderList;

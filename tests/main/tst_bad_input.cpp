@@ -1,4 +1,5 @@
 #include "CaptureOutput.h"
+#include "DatedRemindersWindow.h"
 #include "Engine.h"
 #include "ExamDateWindow.h"
 #include "FFmpegOpen.h"
@@ -10,7 +11,6 @@
 #include "Pictures.h"
 #include "ReminderDates.h"
 #include "SeamFakes.h"
-#include "SpecialDatesWindow.h"
 #include "StreamPlayer.h"
 #include "WaveDevice.h"
 
@@ -476,7 +476,7 @@ private slots:
             QCOMPARE(p.texts(), refused ? QStringList() : QStringList{"生日快乐，记得复习"});
             p.dialogs.messages.clear();
             w.specialDatesAction->trigger();
-            QPointer<SpecialDatesWindow> special = shownWindow<SpecialDatesWindow>();
+            QPointer<DatedRemindersWindow> special = shownWindow<DatedRemindersWindow>();
             QVERIFY(special);
             QCOMPARE(p.texts(), refused ? QStringList{QString("无法读取 %1: %2").arg(path, reason)} : QStringList());
             QCOMPARE(special->reminderList->count(), refused ? 0 : 2);

@@ -1,10 +1,10 @@
 #include "CaptureOutput.h"
+#include "DatedRemindersWindow.h"
 #include "ExamDateWindow.h"
 #include "GbLineFile.h"
 #include "MainWindow.h"
 #include "Pictures.h"
 #include "SeamFakes.h"
-#include "SpecialDatesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,14 +58,14 @@ class TestReminderWindows : public QObject {
             out << m.text;
         return out;
     }
-    static QStringList entries(const SpecialDatesWindow& form)
+    static QStringList entries(const DatedRemindersWindow& form)
     {
         QStringList out;
         for (int i = 0; i < form.reminderList->count(); ++i)
             out << form.reminderList->item(i)->text();
         return out;
     }
-    static int selectedRow(const SpecialDatesWindow& form)
+    static int selectedRow(const DatedRemindersWindow& form)
     {
         const QModelIndexList rows = form.reminderList->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.constFirst().row();
@@ -196,7 +196,7 @@ private slots:
     {
         const QStringList lines{"2026/12/1          第一条", "2026-12-02 旧的", "随便什么"};
         writeFile("special.ini", lines);
-        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(form.windowTitle(), QString("特别日期提醒设置"));
         QCOMPARE(form.size(), QSize(528, 287));
@@ -214,7 +214,7 @@ private slots:
     // Add saves at once; without a file the first add creates it.
     void specialAdd()
     {
-        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<DatedRemindersWindow> form = new DatedRemindersWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         QCOMPARE(form->reminderList->count(), 0);
         form->reminderEdit->setText("   ");
         form->addButton->click();
@@ -246,7 +246,7 @@ private slots:
     {
         writeFile("special.ini", reminders(11));
         {
-            SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+            DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
             form.setAttribute(Qt::WA_DeleteOnClose, false);
             QVERIFY(form.addButton->isEnabled());
             form.reminderEdit->setText("第十二条");
@@ -258,7 +258,7 @@ private slots:
             QVERIFY(form.addButton->isEnabled());
         }
         writeFile("special.ini", reminders(13));
-        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(form.reminderList->count(), 13);
         QVERIFY(!form.addButton->isEnabled());
@@ -269,7 +269,7 @@ private slots:
     void specialDeleteSelection()
     {
         writeFile("special.ini", reminders(4));
-        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.reminderList->setCurrentRow(1);
         form.deleteButton->click();
@@ -293,7 +293,7 @@ private slots:
     void specialEmptyListRefused()
     {
         writeFile("special.ini", reminders(1));
-        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<DatedRemindersWindow> form = new DatedRemindersWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->deleteButton->click();
         QCOMPARE(form->reminderList->count(), 0);
@@ -319,7 +319,7 @@ private slots:
     void specialFailedSaveKeepsTheWindowOpen()
     {
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini")); // a folder: neither read nor written
-        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<DatedRemindersWindow> form = new DatedRemindersWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->reminderEdit->setText("背单词");
         form->addButton->click();
@@ -341,7 +341,7 @@ private slots:
     void specialCloseBoxAsksNothing()
     {
         writeFile("special.ini", reminders(1));
-        QPointer<SpecialDatesWindow> form = new SpecialDatesWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
+        QPointer<DatedRemindersWindow> form = new DatedRemindersWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         form->show();
         form->deleteButton->click();
         QVERIFY(form->hasUnsavedChanges());
@@ -357,7 +357,7 @@ private slots:
     void specialSaveThatCannotWrite()
     {
         writeFile("special.ini", reminders(2));
-        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QVERIFY(QFile::remove(file("special.ini")));
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini"));
@@ -374,7 +374,7 @@ private slots:
     void specialUnreadableFileIsNotOverwritten()
     {
         QVERIFY(QDir(m_folder.path()).mkdir("special.ini"));
-        SpecialDatesWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY(m_dialogs.messages[0].text.contains(file("special.ini")));
@@ -455,7 +455,7 @@ private slots:
         QVERIFY(window->isEnabled());
 
         window->specialDatesAction->trigger();
-        QPointer<SpecialDatesWindow> special = qobject_cast<SpecialDatesWindow*>(opened());
+        QPointer<DatedRemindersWindow> special = qobject_cast<DatedRemindersWindow*>(opened());
         QVERIFY(special);
         QVERIFY(!window->isEnabled());
         special->reminderEdit->setText("今天");

@@ -1,4 +1,4 @@
-#include "SpecialDatesWindow.h"
+#include "DatedRemindersWindow.h"
 
 #include "Clock.h"
 #include "DatePicker.h"
@@ -13,7 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
+DatedRemindersWindow::DatedRemindersWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow)
     : SecondaryWindow(mainWindow, QStringLiteral("特别日期提醒设置"), twips(0, 0, 7920, 4305).size()),
       m_dialogs(dialogs), m_path(SpecialFilePath(appPath))
 {
@@ -40,14 +40,14 @@ SpecialDatesWindow::SpecialDatesWindow(const QString& appPath, Dialogs& dialogs,
 
     m_list.emplace(reminderList, addButton, m_dialogs);
 
-    connect(saveButton, &QPushButton::clicked, this, &SpecialDatesWindow::SaveReminders);
-    connect(addButton, &QPushButton::clicked, this, &SpecialDatesWindow::AddReminder);
-    connect(deleteButton, &QPushButton::clicked, this, &SpecialDatesWindow::DeleteReminder);
-    connect(exitButton, &QPushButton::clicked, this, &SpecialDatesWindow::Leave);
+    connect(saveButton, &QPushButton::clicked, this, &DatedRemindersWindow::SaveReminders);
+    connect(addButton, &QPushButton::clicked, this, &DatedRemindersWindow::AddReminder);
+    connect(deleteButton, &QPushButton::clicked, this, &DatedRemindersWindow::DeleteReminder);
+    connect(exitButton, &QPushButton::clicked, this, &DatedRemindersWindow::Leave);
     showStoredReminders(clock.today());
 }
 
-void SpecialDatesWindow::showStoredReminders(const QDate& today)
+void DatedRemindersWindow::showStoredReminders(const QDate& today)
 {
     // A missing file is an empty list; the first save creates it.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(m_path);
@@ -59,12 +59,12 @@ void SpecialDatesWindow::showStoredReminders(const QDate& today)
     datePicker->setDate(today);
 }
 
-void SpecialDatesWindow::SaveReminders()
+void DatedRemindersWindow::SaveReminders()
 {
     writeReminders();
 }
 
-EditableList::SaveOutcome SpecialDatesWindow::writeReminders()
+EditableList::SaveOutcome DatedRemindersWindow::writeReminders()
 {
     if (m_list->count() == 0) {
         m_dialogs.notice(QStringLiteral("列表无内容!"), Dialogs::Icon::Information);
@@ -83,7 +83,7 @@ EditableList::SaveOutcome SpecialDatesWindow::writeReminders()
     return EditableList::SaveOutcome::Saved;
 }
 
-void SpecialDatesWindow::AddReminder()
+void DatedRemindersWindow::AddReminder()
 {
     if (reminderEdit->text().trimmed().isEmpty()) {
         m_dialogs.notice(QStringLiteral("没有输入完整！"), Dialogs::Icon::Information);
@@ -95,14 +95,14 @@ void SpecialDatesWindow::AddReminder()
     SaveReminders();
 }
 
-void SpecialDatesWindow::DeleteReminder()
+void DatedRemindersWindow::DeleteReminder()
 {
     m_list->deleteSelected(QStringLiteral("请选择想删除的提醒！"));
     // Saved even when nothing was deleted: the file then gets what the window shows.
     SaveReminders();
 }
 
-void SpecialDatesWindow::Leave()
+void DatedRemindersWindow::Leave()
 {
     // Reminders the learner asked to keep and that could not be written are
     // not thrown away: the window stays open. An empty list loses nothing.

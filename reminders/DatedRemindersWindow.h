@@ -16,12 +16,12 @@ class QPushButton;
 // "特别日期提醒设置": the list of dated reminders in special.ini, shown line for
 // line as the file holds them. Every add and delete is saved at once; the
 // list takes 12 entries through this window.
-class SpecialDatesWindow : public SecondaryWindow {
+class DatedRemindersWindow : public SecondaryWindow {
     Q_OBJECT
 public:
-    SpecialDatesWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
+    DatedRemindersWindow(const QString& appPath, Dialogs& dialogs, const Clock& clock, QWidget* mainWindow);
 
-    // Controls.
+    // The list of reminders, the date and text of a new one, and the buttons under them.
     QListWidget* reminderList;
     QLabel* dateCaption;
     QDateEdit* datePicker;
@@ -35,10 +35,11 @@ public:
     // True after an add or a delete whose save was refused, false once saved.
     bool hasUnsavedChanges() const { return m_list->hasUnsavedChanges(); }
 
-    void SaveReminders(); // 保存
-    void AddReminder(); // 增加
-    void DeleteReminder(); // 删除
-    void Leave(); // 退出
+    // What the buttons 保存, 增加, 删除 and 退出 do.
+    void SaveReminders();
+    void AddReminder();
+    void DeleteReminder();
+    void Leave();
 
 private:
     // The reminders special.ini holds, and today in the date field.
