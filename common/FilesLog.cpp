@@ -1,5 +1,5 @@
 #include "FilesLog.h"
 
 // Only critical messages pass by default, and none is ever written: the
-// category's debug messages appear only when a logging rule asks for them.
+// category's messages appear only when a logging rule asks for them.
 Q_LOGGING_CATEGORY(filesLog, "vorel.files", QtCriticalMsg)

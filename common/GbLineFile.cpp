@@ -100,7 +100,7 @@ std::optional<QString> decodeText(const QByteArray& bytes, QStringDecoder& gb)
 // and, where there are any, the system's own words.
 LineFileContent readFailure(const QString& path, const QString& sentence, const QString& systemWords)
 {
-    qCDebug(filesLog).noquote()
+    qCWarning(filesLog).noquote()
         << QStringLiteral("read of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
     LineFileContent content;
     content.status = LineFileContent::Failed;
@@ -110,7 +110,7 @@ LineFileContent readFailure(const QString& path, const QString& sentence, const 
 
 bool writeFailure(const QString& path, QString* error, const QString& sentence, const QString& systemWords)
 {
-    qCDebug(filesLog).noquote()
+    qCWarning(filesLog).noquote()
         << QStringLiteral("save of %1 failed: %2; the learner is told: %3").arg(path, systemWords, sentence);
     if (error)
         *error = sentence;

@@ -11,7 +11,7 @@ QString folder(const QString& pathIniFile)
     const GbLineFile::LineFileContent ini = GbLineFile::readGbLines(pathIniFile);
     // The dialog then starts wherever the system puts it; the learner is not told.
     if (ini.status == GbLineFile::LineFileContent::Failed)
-        qCDebug(filesLog).noquote()
+        qCWarning(filesLog).noquote()
             << QStringLiteral("the remembered folder in %1 is not used: %2").arg(pathIniFile, ini.error);
     return ini.lines.isEmpty() ? QString() : ini.lines.constFirst();
 }
@@ -20,7 +20,7 @@ bool remember(const QString& pathIniFile, const QString& chosen, QString* error)
 {
     if (GbLineFile::writeGbLines(pathIniFile, {FolderOfPath(chosen)}, error))
         return true;
-    qCDebug(filesLog).noquote() << QStringLiteral("the folder of %1 is not remembered in %2").arg(chosen, pathIniFile);
+    qCWarning(filesLog).noquote() << QStringLiteral("the folder of %1 is not remembered in %2").arg(chosen, pathIniFile);
     return false;
 }
 

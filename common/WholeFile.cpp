@@ -88,7 +88,7 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 void logFailure(const QString& path, const QString& step, const QString& reason)
 {
-    qCDebug(filesLog).noquote() << QStringLiteral("save of %1 failed: could not %2: %3").arg(path, step, reason);
+    qCWarning(filesLog).noquote() << QStringLiteral("save of %1 failed: could not %2: %3").arg(path, step, reason);
 }
 
 } // namespace

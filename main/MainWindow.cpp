@@ -93,8 +93,8 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
 
     connect(waveDevice, &WaveDevice::StatusUpdate, m_engine.get(), &Engine::FollowWave);
     connect(streamPlayer, &StreamPlayer::ended, m_engine.get(), &Engine::StreamEnded);
-    connect(waveDevice, &WaveDevice::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
-    connect(streamPlayer, &StreamPlayer::soundUnavailable, this, [this](const QString& r) { m_engine->ReportSoundUnavailable(r); });
+    connect(waveDevice, &WaveDevice::soundUnavailable, m_engine.get(), &Engine::ReportSoundUnavailable);
+    connect(streamPlayer, &StreamPlayer::soundUnavailable, m_engine.get(), &Engine::ReportSoundUnavailable);
     connect(waveDevice, &WaveDevice::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
     connect(streamPlayer, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
 
@@ -163,7 +163,7 @@ void MainWindow::buildControls()
     redLamp = lamp("lamp-red");
     fileLabel = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
     // Wide enough for "正在复读..." in a CJK font; it ends where the countdown begins.
-    statusLabel = displayLabel(client, QStringLiteral("等待播放"), twips(600, 960, 1080, 210), QColor(0, 255, 0));
+    statusLabel = displayLabel(client, QString(), twips(600, 960, 1080, 210), QColor(0, 255, 0));
     countdownLabel = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), QColor(255, 255, 0));
     positionLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
     timeSeparator = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));

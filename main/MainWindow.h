@@ -61,6 +61,9 @@ public:
     void StartTool(const QString& program);
     // What a button of the top row does when pressed, by click, access key or space.
     void press(PlayerButton button);
+    QPushButton* button(PlayerButton which) const;
+    // The access key that presses it; null for repeat, which space presses.
+    QPushButton* accessKey(PlayerButton which) const;
 
     // PlayerView
     void setStatusText(const QString& text) override;
@@ -137,9 +140,6 @@ private:
     void RememberFolderOf(const QString& chosen);
     void ShowExamCountdown();
     void ShowSpecialReminders();
-    QPushButton* button(PlayerButton which) const;
-    // The access key that presses it; null for repeat, which space presses.
-    QPushButton* accessKey(PlayerButton which) const;
     void connectHelpAndTools();
 
     Dialogs& m_dialogs;

@@ -31,8 +31,6 @@ struct DisplayRow {
     enum Enabled : char { Off, On, Keep };
     std::array<Enabled, kPlayerButtonCount> buttons;
     PlayerButton focus;
-
-    bool enables(PlayerButton button) const { return buttons[size_t(button)] == On; }
 };
 
 const DisplayRow& displayRow(DisplayState state);

@@ -142,8 +142,8 @@ void Engine::ReportPlaybackFailure(const QString& path, const QString& reason)
     // A damaged file is reported when its playing has ended; by then a list
     // may have moved on to its next entry, which is left playing.
     const bool current = path == m_currentFile;
-    qCDebug(playerLog).noquote() << "cannot play" << path << (current ? "(the current recording):" : "(played before):")
-                                 << reason;
+    qCWarning(playerLog).noquote() << "cannot play" << path << (current ? "(the current recording):" : "(played before):")
+                                   << reason;
     // Show the stop before the box, so that nothing reads "正在播放..." over silence.
     if (current)
         WithWindowEnabled([this] { StopPlay(); });
@@ -163,7 +163,7 @@ bool Engine::OpenFailed(const QString& reason)
 
 void Engine::ReportSoundUnavailable(const QString& reason)
 {
-    qCDebug(playerLog).noquote() << "no sound:" << reason << (m_toldNoSound ? "(said before)" : "");
+    qCWarning(playerLog).noquote() << "no sound:" << reason << (m_toldNoSound ? "(said before)" : "");
     if (m_toldNoSound)
         return;
     m_toldNoSound = true;

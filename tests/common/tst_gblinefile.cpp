@@ -253,7 +253,7 @@ void TestGbLineFile::failedSaveIsLoggedWhenAskedFor()
     QVERIFY(!writeGbLines(path, {QStringLiteral("a")}, &error));
     QCOMPARE(filesLogMessages, QStringList());
 
-    QLoggingCategory::setFilterRules(QStringLiteral("vorel.files.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("vorel.files.warning=true"));
     QVERIFY(!writeGbLines(path, {QStringLiteral("a")}, &error));
     const QString systemWords = qt_error_string(ENOTDIR);
     const QString all = filesLogMessages.join(u'\n');

@@ -23,14 +23,16 @@ struct KeyedWindow {
 
     KeyedWindow()
     {
-        // Every button, and the access key that stands for it, logs what it ran.
-        using B = PlayerButton;
-        const QList<QPair<QPushButton*, PlayerButton>> buttons = {
-            {window.playButton, B::Play},         {window.repeatButton, B::Repeat},   {window.toEndButton, B::ToEnd},
-            {window.pauseButton, B::Pause},       {window.continueButton, B::Continue}, {window.forwardButton, B::Forward},
-            {window.backButton, B::Back},         {window.stopButton, B::Stop},       {window.playKey, B::Play},
-            {window.toEndKey, B::ToEnd},          {window.pauseKey, B::Pause},        {window.continueKey, B::Continue},
-            {window.forwardKey, B::Forward},      {window.backKey, B::Back},          {window.stopKey, B::Stop}};
+        // Every button but open and exit, and the access key that stands for it, logs what it ran.
+        QList<QPair<QPushButton*, PlayerButton>> buttons;
+        for (int i = 0; i < kPlayerButtonCount; ++i) {
+            const PlayerButton command = PlayerButton(i);
+            if (command == PlayerButton::Open || command == PlayerButton::Exit)
+                continue;
+            buttons << qMakePair(window.button(command), command);
+            if (QPushButton* key = window.accessKey(command))
+                buttons << qMakePair(key, command);
+        }
         for (const auto& [button, command] : buttons) {
             QObject::connect(button, &QPushButton::pressed, button, [this] {
                 pressed = Clock::now();

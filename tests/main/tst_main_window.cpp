@@ -42,9 +42,8 @@ class TestMainWindow : public QObject {
     static QString enabledButtons(MainWindow& w)
     {
         QString out;
-        for (QPushButton* b : {w.playButton, w.exitButton, w.repeatButton, w.toEndButton, w.openButton, w.pauseButton,
-                               w.continueButton, w.forwardButton, w.backButton, w.stopButton})
-            out += b->isEnabled() ? 'T' : 'F';
+        for (int i = 0; i < kPlayerButtonCount; ++i)
+            out += w.button(PlayerButton(i))->isEnabled() ? 'T' : 'F';
         return out;
     }
     static int lamp(MainWindow& w)
