@@ -114,8 +114,11 @@ private slots:
             qInfo("%s: 1000 kills within %d us of starting to save, in %lld ms: %d of them after a new version, "
                   "%d versions saved, at most %d temporary file(s) left",
                   qPrintable(file), run.window, run.ms, run.changes, run.versions, run.mostLeft);
-            // The kills did fall among the saves: some before a save was done, some after.
-            QVERIFY(run.changes > 50 && run.changes < 1000);
+            // The kills did fall among the saves: some before a save was done,
+            // some after. How many land after depends on how long a fresh
+            // saver takes under the machine's load (a sanitizer build saw 49
+            // of 1000), so at least one in a hundred is asked for.
+            QVERIFY(run.changes >= 10 && run.changes < 1000);
         }
     }
 
