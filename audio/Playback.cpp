@@ -169,6 +169,11 @@ public:
         publish(seq);
     }
 
+    void setSpeed(int percent)
+    {
+        m_speed = percent;
+    }
+
     // Runs the commands sent since the last time, in order.
     void customEvent(QEvent*) override
     {
@@ -561,6 +566,7 @@ private:
     qint64 m_handover = -1;
     qint64 m_cueFrom = 0;
     int m_handovers = 0; // recordings ended and followed on since the last load
+    int m_speed = 100;   // hundredths of the recording's own speed
 };
 
 Playback::Playback(std::unique_ptr<AudioOutput> output, QObject* parent) : QObject(parent)
@@ -745,4 +751,9 @@ qint64 Playback::length() const
 AudioFormat Playback::format() const
 {
     return m_decoder ? m_decoder->format() : AudioFormat{};
+}
+
+void Playback::setSpeed(int percent)
+{
+    send([percent](PlaybackWorker& w) { w.setSpeed(percent); });
 }

@@ -59,6 +59,9 @@ public:
     // Keeps playing (or paused) from `frame`; at or past the end the play finishes.
     void seek(qint64 frame);
     void stop();
+    // Plays at `percent` hundredths of the recording's own speed, the pitch
+    // kept: from the frame being heard on, and in every play after.
+    void setSpeed(int percent);
 
     State state() const;
     qint64 position() const;

@@ -171,6 +171,14 @@ void Engine::ReportSoundUnavailable(const QString& reason)
                      Dialogs::Icon::Information);
 }
 
+void Engine::SetSpeed(int percent)
+{
+    m_speed = ListeningSpeed::snapped(percent);
+    qCDebug(playerLog) << "speed" << m_speed;
+    m_wave.setSpeed(m_speed);
+    m_stream.setSpeed(m_speed);
+}
+
 // ---- The wave device --------------------------------------------------------
 
 bool Engine::ReopenWave()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayState.h"
+#include "ListeningSpeed.h"
 #include "PlayList.h"
 
 #include <QObject>
@@ -88,6 +89,12 @@ public:
     // The sound device is missing or gone; said once, playback goes on silently.
     void ReportSoundUnavailable(const QString& reason);
 
+    // Listening speed in hundredths (see ListeningSpeed), snapped to an
+    // allowed one: for what plays now, from the sound being heard, and for
+    // what is opened next, on both players.
+    void SetSpeed(int percent);
+    int speed() const { return m_speed; }
+
     // The state, for those that follow it (tests, benchmarks). Positions are milliseconds.
     PlayerKind playerKind() const { return m_kind; }
     RepeatState repeatState() const { return m_repeat; }
@@ -160,4 +167,5 @@ private:
     QTimer m_waveLoop;
     QTimer m_streamFollow;
     bool m_toldNoSound = false;
+    int m_speed = ListeningSpeed::kNormal;
 };

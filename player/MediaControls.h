@@ -24,6 +24,9 @@ public:
     // The file likely to be opened and played from `fromMs` when the one
     // playing ends: it is made ready to follow without a gap.
     virtual void cue(const QString& path, qint64 fromMs) = 0;
+    // Listening speed in hundredths (100 is the recording's own speed), for
+    // what plays now and what is opened next; the pitch stays as recorded.
+    virtual void setSpeed(int percent) = 0;
     virtual qint64 Length() const = 0;
     virtual qint64 Position() const = 0;
     virtual QString errorText() const = 0;
@@ -43,6 +46,8 @@ public:
     // Plays the stretch [fromMs, toMs) again and again from now on, each pass
     // straight after the one before, until the next seek, play or stop.
     virtual void repeat(qint64 fromMs, qint64 toMs) = 0;
+    // As WaveControl::setSpeed.
+    virtual void setSpeed(int percent) = 0;
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
     virtual QString errorText() const = 0;

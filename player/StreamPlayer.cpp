@@ -140,3 +140,8 @@ qint64 StreamPlayer::length() const
 {
     return m_playback->format().msOf(m_playback->length());
 }
+
+void StreamPlayer::setSpeed(int percent)
+{
+    m_playback->setSpeed(percent);
+}

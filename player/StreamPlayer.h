@@ -39,6 +39,7 @@ public:
     void pause() override;
     void seek(qint64 ms) override;
     void repeat(qint64 fromMs, qint64 toMs) override;
+    void setSpeed(int percent) override;
     qint64 position() const override;
     qint64 length() const override;
     // Why the last play could not open the source; empty after a good one.

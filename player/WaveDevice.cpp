@@ -138,3 +138,8 @@ qint64 WaveDevice::Position() const
     // length, which the engine takes for the end.
     return playing ? std::min(position, Length() - 1) : position;
 }
+
+void WaveDevice::setSpeed(int percent)
+{
+    m_playback->setSpeed(percent);
+}

@@ -40,6 +40,7 @@ public:
     void setFrom(qint64 ms) override { m_from = ms; }
     void setTo(qint64 ms) override { m_to = ms; }
     void cue(const QString& path, qint64 fromMs) override;
+    void setSpeed(int percent) override;
 
     qint64 Length() const override;
     qint64 Position() const override;

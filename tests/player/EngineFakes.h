@@ -14,6 +14,7 @@ struct FakeWave : WaveControl {
     qint64 length = 60000;
     bool isOpen = false;
     QString failingFile; // opening this file fails
+    int speed = 100;
 
     void open() override
     {
@@ -30,6 +31,7 @@ struct FakeWave : WaveControl {
     void setFrom(qint64 ms) override { log << QString("From=%1").arg(ms); }
     void setTo(qint64 ms) override { log << QString("To=%1").arg(ms); }
     void cue(const QString& path, qint64 fromMs) override { log << QString("cue=%1@%2").arg(path).arg(fromMs); }
+    void setSpeed(int percent) override { speed = percent; }
     qint64 Length() const override { return isOpen ? length : 0; }
     qint64 Position() const override { return isOpen ? position : -1; }
     QString errorText() const override { return fileName == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }
@@ -50,6 +52,7 @@ struct FakeStream : StreamControl {
     qint64 length_ = 60000;
     QString source;
     QString failingFile;
+    int speed = 100;
 
     void setSource(const QString& path) override { source = path; }
     void cue(const QString& path) override { log << "cue=" + path; }
@@ -58,6 +61,7 @@ struct FakeStream : StreamControl {
     void pause() override { log << "pause"; }
     void seek(qint64 ms) override { log << QString("seek=%1").arg(ms); }
     void repeat(qint64 from, qint64 to) override { log << QString("repeat=%1-%2").arg(from).arg(to); }
+    void setSpeed(int percent) override { speed = percent; }
     qint64 position() const override { return position_; }
     qint64 length() const override { return length_; }
     QString errorText() const override { return source == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }
