@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "ClockOutput.h"
 #include "Decoder.h"
+#include "TimeStretch.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -36,6 +38,9 @@ constexpr int kNextCueMarginMs = 100;
 // so that even a stretch of a few milliseconds repeats without a seek for
 // every pass (a little over 1 MB of stereo).
 constexpr int kKeptPassSeconds = 6;
+// Slower or faster sound is stretched from this many frames of the
+// recording at a time.
+constexpr qint64 kStretchInFrames = 1024;
 } // namespace
 
 // Lives on the audio thread and owns everything used there.
@@ -128,11 +133,8 @@ public:
     {
         if (m_state != Playback::State::Paused)
             return publish(seq);
-        if (m_repeating && m_keptWhole)
-            m_keptAt = std::clamp<qint64>(m_heardWhenIdle - m_startFrame, 0, m_to - m_startFrame);
-        else if (m_decoder->position() != m_heardWhenIdle)
-            m_decoder->seek(m_heardWhenIdle);
-        m_dataEnded = false;
+        goOnFrom(m_heardWhenIdle);
+        resetStretch();
         m_state = Playback::State::Playing;
         startFeeding();
         feed(seq);
@@ -169,9 +171,21 @@ public:
         publish(seq);
     }
 
+    // A play goes on at the new speed from the frame being heard; a pause
+    // resumes at it, and every play after starts at it.
     void setSpeed(int percent)
     {
+        if (percent == m_speed)
+            return;
         m_speed = percent;
+        if (m_state != Playback::State::Playing)
+            return;
+        const qint64 at = heard();
+        takeBackHandover();
+        forgetOutput(at);
+        goOnFrom(at);
+        startFeeding();
+        feed();
     }
 
     // Runs the commands sent since the last time, in order.
@@ -189,10 +203,22 @@ public:
     }
 
 private:
-    // A stretch of output frames that plays the recording on from `source`.
+    // A stretch of output frames that plays the recording on from
+    // `source`, at `percent` hundredths of its speed, up to `end` when known.
     struct Run {
         qint64 output;
         qint64 source;
+        int percent = 100;
+        qint64 end = -1;
+    };
+    // What frames handed to the output play: the recording from `source` on,
+    // going on from what was handed before unless `fresh` (a stretched
+    // segment starts).
+    struct Place {
+        qint64 source = 0;
+        int percent = 100;
+        qint64 end = -1;
+        bool fresh = false;
     };
 
     bool ensureOutput()
@@ -237,6 +263,34 @@ private:
         m_drained = false;
         m_nextCueExpected = false;
         m_endTimer.stop();
+        resetStretch();
+    }
+
+    // The sound goes on from `frame` of the recording, in a repeat too.
+    void goOnFrom(qint64 frame)
+    {
+        if (m_repeating && m_keptWhole)
+            m_keptAt = std::clamp<qint64>(frame - m_startFrame, 0, m_to - m_startFrame);
+        else if (m_decoder->position() != frame)
+            m_decoder->seek(frame);
+        m_dataEnded = false;
+    }
+
+    // Nothing of the stretch before goes on: the next frames start a fresh
+    // segment, at the speed now in force; at the recording's own speed the
+    // sound goes to the output untouched.
+    void resetStretch()
+    {
+        m_held.clear();
+        m_segmentEnd = -1;
+        if (m_speed == 100 || !m_outputStarted) {
+            m_stretch.reset();
+            return;
+        }
+        if (!m_stretch || m_stretch->percent() != m_speed || !(m_stretch->format() == m_outputFormat))
+            m_stretch = std::make_unique<TimeStretch>(m_outputFormat, m_speed);
+        else
+            m_stretch->close();
     }
 
     void stopOutput()
@@ -254,7 +308,8 @@ private:
                                     [](qint64 frame, const Run& run) { return frame < run.output; });
         if (run != m_runs.begin())
             --run;
-        return run->source + std::max<qint64>(0, frame - run->output);
+        const qint64 source = run->source + TimeStretch::sourceOffset(std::max<qint64>(0, frame - run->output), run->percent);
+        return run->end >= 0 ? std::min(source, run->end) : source;
     }
 
     // The frame after the last one handed to the output.
@@ -296,7 +351,7 @@ private:
     // player that cued the next takes it up as it stands.
     bool goOnWithCue()
     {
-        if (!m_cue.decoder || m_repeating || m_to >= 0 || m_handover >= 0 || !m_decoder->errorText().isEmpty()
+        if (!m_cue.decoder || m_repeating || m_to >= 0 || handingOver() || !m_decoder->errorText().isEmpty()
             || !(m_cue.decoder->format() == m_outputFormat))
             return false;
         m_previous = std::exchange(m_decoder, m_cue.decoder);
@@ -304,7 +359,12 @@ private:
         m_cue = {};
         if (m_decoder->position() != m_cueFrom)
             m_decoder->seek(m_cueFrom);
-        m_handover = m_outputFrames;
+        // Stretched, the one before still has its tail in the stretcher:
+        // the next one starts where its first stretched frame is handed.
+        if (m_stretch)
+            m_handoverAhead = true;
+        else
+            m_handover = m_outputFrames;
         return true;
     }
 
@@ -350,12 +410,16 @@ private:
     // that was to follow is cued again, and the command acts on this one.
     void takeBackHandover()
     {
-        if (m_handover < 0)
+        if (!handingOver())
             return;
         m_cue = {std::exchange(m_decoder, m_previous), m_cueFrom};
         m_previous.reset();
         m_handover = -1;
+        m_handoverAhead = false;
     }
+
+    // The next recording is being read while the end of the one before is not said yet.
+    bool handingOver() const { return m_handover >= 0 || m_handoverAhead; }
 
     // Everything is with the output: the play is over once the listener has
     // heard its last frame, which the output says to the millisecond.
@@ -385,7 +449,7 @@ private:
         const qint64 minimum = m_output->isRealTime() ? m_outputFormat.sampleRate / 200 : 1;
         for (int turn = 0; turn < kChunksPerTurn || m_output->isRealTime(); ++turn) {
             if (!m_pending.empty()) {
-                if (!hand(m_pending.data(), pendingFrames(), m_pendingSource))
+                if (!hand(m_pending.data(), pendingFrames(), {}))
                     return;
                 continue;
             }
@@ -394,14 +458,21 @@ private:
             const qint64 room = m_output->bytesFree() / bpf;
             if (room < minimum)
                 return;
-            qint64 source = 0;
-            const qint64 got = next(std::min(room, kChunkFrames), &source);
+            Place place;
+            const qint16* data = m_buffer.data();
+            qint64 got = 0;
+            if (m_stretch) {
+                got = nextStretched(std::min(room, kChunkFrames), &place);
+                data = m_stretched.data();
+            } else {
+                got = next(std::min(room, kChunkFrames), &place.source);
+            }
             if (got <= 0) {
                 // A stretch too short to hold a frame repeats as silence at its mark.
                 m_dataEnded = got < 0 || !m_repeating;
                 return;
             }
-            if (!hand(m_buffer.data(), got, source))
+            if (!hand(data, got, place))
                 return;
         }
     }
@@ -455,29 +526,87 @@ private:
         return got;
     }
 
-    // Hands `frames` frames that play the recording from `source` to the
-    // output; what it does not take now waits in m_pending. False when it
-    // took less than all.
-    bool hand(const qint16* data, qint64 frames, qint64 source)
+    // Up to `want` frames of slower or faster sound into m_stretched, and
+    // what they play; 0 and -1 as next(). Each stretch of consecutive
+    // frames of the recording is a segment of its own: where the recording
+    // jumps (a pass starts again, the next recording follows), the segment
+    // before is finished, to its last frame, before the next begins.
+    qint64 nextStretched(qint64 want, Place* place)
+    {
+        TimeStretch& stretch = *m_stretch;
+        for (;;) {
+            if (stretch.available() > 0) {
+                place->fresh = stretch.pulled() == 0;
+                place->source = m_segmentStart + TimeStretch::sourceOffset(stretch.pulled(), stretch.percent());
+                place->percent = stretch.percent();
+                place->end = m_segmentEnd;
+                if (place->fresh && m_handoverAhead) {
+                    m_handoverAhead = false;
+                    m_handover = m_outputFrames;
+                }
+                return stretch.pull(m_stretched.data(), want);
+            }
+            qint64 source = 0;
+            const qint16* data = m_buffer.data();
+            qint64 got = 0;
+            std::vector<qint16> held;
+            if (!m_held.empty()) {
+                held.swap(m_held);
+                data = held.data();
+                got = qint64(held.size()) / m_outputFormat.channels;
+                source = m_heldSource;
+            } else {
+                got = next(kStretchInFrames, &source);
+            }
+            const bool jumped = stretch.isOpen()
+                                && (got <= 0 || source != m_segmentStart + stretch.pushed() || m_segmentRecording != m_decoder.get());
+            if (jumped) {
+                if (got > 0) {
+                    m_held.assign(data, data + got * m_outputFormat.channels);
+                    m_heldSource = source;
+                }
+                m_segmentEnd = m_segmentStart + stretch.pushed();
+                stretch.finish();
+                if (!m_runs.empty() && m_segmentHanded)
+                    m_runs.back().end = m_segmentEnd;
+                continue;
+            }
+            if (got <= 0)
+                return got;
+            if (!stretch.isOpen()) {
+                stretch.begin();
+                m_segmentStart = source;
+                m_segmentEnd = -1;
+                m_segmentRecording = m_decoder.get();
+                m_segmentHanded = false;
+            }
+            stretch.push(data, got);
+        }
+    }
+
+    // Hands `frames` frames to the output: those that `place` says, or,
+    // without one, those that go on from what was handed before. What it
+    // does not take now waits in m_pending. False when it took less than all.
+    bool hand(const qint16* data, qint64 frames, std::optional<Place> place)
     {
         if (frames <= 0)
             return true;
-        if (written() != source) {
+        if (place && (place->fresh || written() != place->source || m_runs.back().percent != place->percent)) {
             if (m_runs.back().output == m_outputFrames)
                 m_runs.pop_back(); // a place nothing was played from
-            m_runs.push_back({m_outputFrames, source});
+            m_runs.push_back({m_outputFrames, place->source, place->percent, place->end});
+            m_segmentHanded = m_stretch != nullptr;
+        } else if (place && place->end >= 0) {
+            m_runs.back().end = place->end;
         }
         const int channels = m_outputFormat.channels;
         const qint64 took = m_output->write(reinterpret_cast<const char*>(data), frames * channels * 2)
                             / (channels * 2);
         m_outputFrames += took;
-        if (data == m_pending.data()) {
+        if (data == m_pending.data())
             m_pending.erase(m_pending.begin(), m_pending.begin() + took * channels);
-            m_pendingSource += took;
-        } else if (took < frames) {
+        else if (took < frames)
             m_pending.assign(data + took * channels, data + frames * channels);
-            m_pendingSource = source + took;
-        }
         // Runs the listener has gone past are of no more use.
         while (m_runs.size() > 1 && m_runs[1].output <= m_outputFrames - m_output->queuedFrames())
             m_runs.erase(m_runs.begin());
@@ -526,6 +655,7 @@ private:
             s.heard = s.written = m_heardWhenIdle;
         }
         s.handovers = m_handovers;
+        s.percent = m_stretch ? m_stretch->percent() : 100;
         m_owner->publish(seq, s);
     }
 
@@ -549,7 +679,6 @@ private:
     qint64 m_heardWhenIdle = 0;
     std::vector<qint16> m_buffer = std::vector<qint16>(size_t(kChunkFrames * 2));
     std::vector<qint16> m_pending; // decoded, not yet taken by the output
-    qint64 m_pendingSource = 0;
     std::vector<Run> m_runs;       // what the output holds, oldest first
     qint64 m_outputFrames = 0;     // handed to the output since it last forgot
     std::vector<qint16> m_kept;    // the first pass of a short repeated stretch
@@ -566,7 +695,22 @@ private:
     qint64 m_handover = -1;
     qint64 m_cueFrom = 0;
     int m_handovers = 0; // recordings ended and followed on since the last load
-    int m_speed = 100;   // hundredths of the recording's own speed
+    // Slower or faster sound: the speed in hundredths, and the stretcher
+    // (none at the recording's own speed).
+    int m_speed = 100;
+    std::unique_ptr<TimeStretch> m_stretch;
+    std::vector<qint16> m_stretched = std::vector<qint16>(size_t(kChunkFrames * 2));
+    // The segment being stretched: where it starts in which recording, where
+    // it ends once that is known, and whether any of it reached the output.
+    qint64 m_segmentStart = 0;
+    qint64 m_segmentEnd = -1;
+    const Decoder* m_segmentRecording = nullptr;
+    bool m_segmentHanded = false;
+    // Frames read for the segment after the one being finished.
+    std::vector<qint16> m_held;
+    qint64 m_heldSource = 0;
+    // Gone on with the cued recording, whose first stretched frame is yet to be handed.
+    bool m_handoverAhead = false;
 };
 
 Playback::Playback(std::unique_ptr<AudioOutput> output, QObject* parent) : QObject(parent)
@@ -732,7 +876,7 @@ qint64 Playback::position() const
     // Between the audio thread's updates the listener moves on at the sample
     // rate, and back to the start of a repeated stretch at its end.
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.stamp).count();
-    const qint64 on = s.heard + qint64(elapsed * m_rate);
+    const qint64 on = s.heard + qint64(elapsed * m_rate * s.percent / 100);
     if (s.loopTo >= 0) {
         const qint64 pass = s.loopTo - s.loopFrom;
         if (pass <= 0)

@@ -25,7 +25,9 @@ class PlaybackWorker;
 //
 // Positions are frames on the decoder's timeline; the position is what the
 // listener hears: the frame of the recording that the output is playing now,
-// found from what was handed to it and what it still holds.
+// found from what was handed to it and what it still holds. Slower or faster
+// (setSpeed), the sound goes through a TimeStretch, and positions are still
+// the recording's frames.
 class Playback : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +91,7 @@ private:
         qint64 loopFrom = 0;
         qint64 loopTo = -1;
         int handovers = 0;
+        int percent = 100; // the speed the listener hears
         std::chrono::steady_clock::time_point stamp;
     };
     // Hands a command to the audio thread; commands run in the order sent.

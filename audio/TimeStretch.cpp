@@ -1,0 +1,179 @@
+#include "TimeStretch.h"
+
+#include <QByteArray>
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The library is fed this many frames a call, from the start of each segment.
+constexpr qint64 kBlockFrames = 512;
+// A segment's tail is drawn out with silence; a stretcher that gives nothing
+// for this many blocks of it is given up on, and the tail is silence.
+constexpr int kMostTailBlocks = 64;
+
+using RubberBand::RubberBandStretcher;
+} // namespace
+
+TimeStretch::Engine TimeStretch::defaultEngine()
+{
+    return qgetenv("VOREL_TIME_STRETCH") == "finer" ? Engine::Finer : Engine::Faster;
+}
+
+TimeStretch::TimeStretch(const AudioFormat& format, int percent, Engine engine)
+    : m_format(format), m_percent(std::max(1, percent))
+{
+    RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
+                                           | RubberBandStretcher::OptionThreadingNever
+                                           | RubberBandStretcher::OptionChannelsTogether;
+    options |= engine == Engine::Finer ? RubberBandStretcher::OptionEngineFiner
+                                       : RubberBandStretcher::OptionEngineFaster;
+    m_stretcher = std::make_unique<RubberBandStretcher>(size_t(format.sampleRate), size_t(format.channels), options,
+                                                        100.0 / m_percent);
+    m_stretcher->setMaxProcessSize(size_t(kBlockFrames));
+    m_planes.assign(size_t(format.channels), std::vector<float>(size_t(kBlockFrames)));
+}
+
+TimeStretch::~TimeStretch() = default;
+
+qint64 TimeStretch::outputFrames(qint64 sourceFrames, int percent)
+{
+    return (sourceFrames * 100 + percent - 1) / percent;
+}
+
+qint64 TimeStretch::sourceOffset(qint64 frame, int percent)
+{
+    return frame * percent / 100;
+}
+
+void TimeStretch::begin()
+{
+    m_stretcher->reset();
+    m_block.clear();
+    m_out.clear();
+    m_outAt = 0;
+    m_pushed = m_made = m_pulled = 0;
+    m_target = -1;
+    m_open = true;
+    // Silence before the first frame, and as much dropped from the start
+    // of what comes out: the library's own prescription for a real-time
+    // stretch that starts exactly on its first frame.
+    m_block.assign(m_stretcher->getPreferredStartPad() * size_t(m_format.channels), 0.0f);
+    m_toSkip = qint64(m_stretcher->getStartDelay());
+    push(nullptr, 0);
+}
+
+void TimeStretch::push(const qint16* data, qint64 frames)
+{
+    const size_t channels = size_t(m_format.channels);
+    m_block.reserve(m_block.size() + size_t(frames) * channels);
+    for (qint64 i = 0; i < frames * qint64(channels); ++i)
+        m_block.push_back(float(data[i]) / 32768.0f);
+    m_pushed += frames;
+    const size_t blockSamples = size_t(kBlockFrames) * channels;
+    size_t at = 0;
+    for (; m_block.size() - at >= blockSamples; at += blockSamples)
+        processBlock(m_block.data() + at, false);
+    m_block.erase(m_block.begin(), m_block.begin() + qsizetype(at));
+}
+
+void TimeStretch::finish()
+{
+    if (!m_open || m_target >= 0)
+        return;
+    m_target = outputFrames(m_pushed, m_percent);
+    const size_t blockSamples = size_t(kBlockFrames) * size_t(m_format.channels);
+    if (!m_block.empty()) {
+        m_block.resize(blockSamples, 0.0f);
+        processBlock(m_block.data(), false);
+        m_block.clear();
+    }
+    for (int idle = 0; m_made < m_target && idle < kMostTailBlocks; ++idle) {
+        const qint64 before = m_made;
+        processBlock(nullptr, true);
+        if (m_made > before)
+            idle = 0;
+    }
+    // Never more than the segment's frames, and never fewer.
+    const qint64 extra = m_made - m_target;
+    if (extra > 0)
+        m_out.resize(m_out.size() - size_t(std::min(extra, available()) * m_format.channels));
+    else if (extra < 0)
+        m_out.resize(m_out.size() + size_t(-extra * m_format.channels), 0);
+    m_made = m_target;
+    closeIfDone();
+}
+
+void TimeStretch::close()
+{
+    m_open = false;
+    m_out.clear();
+    m_outAt = 0;
+    m_block.clear();
+}
+
+qint64 TimeStretch::available() const
+{
+    return qint64(m_out.size() - m_outAt) / m_format.channels;
+}
+
+qint64 TimeStretch::pull(qint16* out, qint64 maxFrames)
+{
+    const qint64 n = std::min(maxFrames, available());
+    const size_t samples = size_t(n * m_format.channels);
+    std::copy_n(m_out.begin() + qsizetype(m_outAt), samples, out);
+    m_outAt += samples;
+    m_pulled += n;
+    if (m_outAt == m_out.size()) {
+        m_out.clear();
+        m_outAt = 0;
+    }
+    closeIfDone();
+    return n;
+}
+
+void TimeStretch::processBlock(const float* interleaved, bool zeros)
+{
+    const int channels = m_format.channels;
+    float* planes[2] = {};
+    for (int c = 0; c < channels; ++c) {
+        planes[c] = m_planes[size_t(c)].data();
+        for (qint64 i = 0; i < kBlockFrames; ++i)
+            planes[c][i] = zeros ? 0.0f : interleaved[i * channels + c];
+    }
+    m_stretcher->process(planes, size_t(kBlockFrames), false);
+    retrieve();
+}
+
+// Takes what the library has made: the start delay dropped, and nothing past
+// the segment's frames once their number is known.
+void TimeStretch::retrieve()
+{
+    const int channels = m_format.channels;
+    for (int ready = m_stretcher->available(); ready > 0; ready = m_stretcher->available()) {
+        const qint64 n = std::min<qint64>(ready, kBlockFrames);
+        float* planes[2] = {};
+        for (int c = 0; c < channels; ++c)
+            planes[c] = m_planes[size_t(c)].data();
+        const qint64 got = qint64(m_stretcher->retrieve(planes, size_t(n)));
+        if (got <= 0)
+            return;
+        const qint64 from = std::min(got, m_toSkip);
+        m_toSkip -= from;
+        qint64 keep = got - from;
+        if (m_target >= 0)
+            keep = std::clamp<qint64>(m_target - m_made, 0, keep);
+        for (qint64 i = from; i < from + keep; ++i)
+            for (int c = 0; c < channels; ++c)
+                m_out.push_back(qint16(std::lrint(std::clamp(planes[c][i] * 32768.0f, -32768.0f, 32767.0f))));
+        m_made += keep;
+    }
+}
+
+void TimeStretch::closeIfDone()
+{
+    if (m_target >= 0 && m_pulled >= m_target)
+        m_open = false;
+}
