@@ -10,8 +10,12 @@
 namespace {
 // The library is fed this many frames a call, from the start of each segment.
 constexpr qint64 kBlockFrames = 512;
-// A segment's tail is drawn out with silence; a stretcher that gives nothing
-// for this many blocks of it is given up on, and the tail is silence.
+// A segment's last frames are drawn out of the stretcher by going on with
+// its last this-many frames mirrored: silence there would fade its last
+// 20 to 30 ms, while a mirror keeps their sound and brings in nothing from
+// outside the segment. A stretcher that gives nothing for kMostTailBlocks
+// blocks of it is given up on, and the rest of the tail is silence.
+constexpr qint64 kMirrorFrames = 4096;
 constexpr int kMostTailBlocks = 64;
 
 using RubberBand::RubberBandStretcher;
@@ -23,17 +27,22 @@ TimeStretch::Engine TimeStretch::defaultEngine()
 }
 
 TimeStretch::TimeStretch(const AudioFormat& format, int percent, Engine engine)
-    : m_format(format), m_percent(std::max(1, percent))
+    : m_format(format), m_percent(std::max(1, percent)), m_engine(engine)
+{
+    makeStretcher();
+    m_planes.assign(size_t(format.channels), std::vector<float>(size_t(kBlockFrames)));
+}
+
+void TimeStretch::makeStretcher()
 {
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
                                            | RubberBandStretcher::OptionThreadingNever
                                            | RubberBandStretcher::OptionChannelsTogether;
-    options |= engine == Engine::Finer ? RubberBandStretcher::OptionEngineFiner
-                                       : RubberBandStretcher::OptionEngineFaster;
-    m_stretcher = std::make_unique<RubberBandStretcher>(size_t(format.sampleRate), size_t(format.channels), options,
-                                                        100.0 / m_percent);
+    options |= m_engine == Engine::Finer ? RubberBandStretcher::OptionEngineFiner
+                                         : RubberBandStretcher::OptionEngineFaster;
+    m_stretcher = std::make_unique<RubberBandStretcher>(size_t(m_format.sampleRate), size_t(m_format.channels),
+                                                        options, 100.0 / m_percent);
     m_stretcher->setMaxProcessSize(size_t(kBlockFrames));
-    m_planes.assign(size_t(format.channels), std::vector<float>(size_t(kBlockFrames)));
 }
 
 TimeStretch::~TimeStretch() = default;
@@ -50,11 +59,18 @@ qint64 TimeStretch::sourceOffset(qint64 frame, int percent)
 
 void TimeStretch::begin()
 {
-    m_stretcher->reset();
+    // The finer engine keeps some of what it heard through a reset (two
+    // segments of the same frames then differ), so it is made anew (about
+    // 2.5 ms); the faster one resets to exactly its state when made.
+    if (m_engine == Engine::Finer)
+        makeStretcher();
+    else
+        m_stretcher->reset();
     m_block.clear();
     m_out.clear();
     m_outAt = 0;
     m_pushed = m_made = m_pulled = 0;
+    m_recent.clear();
     m_target = -1;
     m_open = true;
     // Silence before the first frame, and as much dropped from the start
@@ -71,11 +87,14 @@ void TimeStretch::push(const qint16* data, qint64 frames)
     m_block.reserve(m_block.size() + size_t(frames) * channels);
     for (qint64 i = 0; i < frames * qint64(channels); ++i)
         m_block.push_back(float(data[i]) / 32768.0f);
+    m_recent.insert(m_recent.end(), m_block.end() - qsizetype(frames) * qsizetype(channels), m_block.end());
+    if (m_recent.size() > 2 * kMirrorFrames * channels)
+        m_recent.erase(m_recent.begin(), m_recent.end() - qsizetype(kMirrorFrames * channels));
     m_pushed += frames;
     const size_t blockSamples = size_t(kBlockFrames) * channels;
     size_t at = 0;
     for (; m_block.size() - at >= blockSamples; at += blockSamples)
-        processBlock(m_block.data() + at, false);
+        processBlock(m_block.data() + at);
     m_block.erase(m_block.begin(), m_block.begin() + qsizetype(at));
 }
 
@@ -84,18 +103,29 @@ void TimeStretch::finish()
     if (!m_open || m_target >= 0)
         return;
     m_target = outputFrames(m_pushed, m_percent);
-    const size_t blockSamples = size_t(kBlockFrames) * size_t(m_format.channels);
-    if (!m_block.empty()) {
-        m_block.resize(blockSamples, 0.0f);
-        processBlock(m_block.data(), false);
-        m_block.clear();
-    }
+    const qint64 channels = m_format.channels;
+    const qint64 recent = std::min<qint64>(qint64(m_recent.size()) / channels, kMirrorFrames);
+    const float* last = m_recent.data() + m_recent.size() - recent * channels;
+    // The frames after the end: the last ones backwards, then forwards again, and so on.
+    qint64 mirrored = 0;
+    auto mirror = [&] {
+        const qint64 period = 2 * (recent - 1);
+        const qint64 u = period > 0 ? (mirrored + 1) % period : 0;
+        const qint64 frame = u <= recent - 1 ? recent - 1 - u : u - (recent - 1);
+        ++mirrored;
+        for (qint64 c = 0; c < channels; ++c)
+            m_block.push_back(recent > 0 ? last[frame * channels + c] : 0.0f);
+    };
     for (int idle = 0; m_made < m_target && idle < kMostTailBlocks; ++idle) {
         const qint64 before = m_made;
-        processBlock(nullptr, true);
+        while (qint64(m_block.size()) < kBlockFrames * channels)
+            mirror();
+        processBlock(m_block.data());
+        m_block.clear();
         if (m_made > before)
             idle = 0;
     }
+    m_block.clear();
     // Never more than the segment's frames, and never fewer.
     const qint64 extra = m_made - m_target;
     if (extra > 0)
@@ -134,14 +164,14 @@ qint64 TimeStretch::pull(qint16* out, qint64 maxFrames)
     return n;
 }
 
-void TimeStretch::processBlock(const float* interleaved, bool zeros)
+void TimeStretch::processBlock(const float* interleaved)
 {
     const int channels = m_format.channels;
     float* planes[2] = {};
     for (int c = 0; c < channels; ++c) {
         planes[c] = m_planes[size_t(c)].data();
         for (qint64 i = 0; i < kBlockFrames; ++i)
-            planes[c][i] = zeros ? 0.0f : interleaved[i * channels + c];
+            planes[c][i] = interleaved[i * channels + c];
     }
     m_stretcher->process(planes, size_t(kBlockFrames), false);
     retrieve();

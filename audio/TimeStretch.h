@@ -69,14 +69,17 @@ public:
     qint64 pull(qint16* out, qint64 maxFrames);
 
 private:
-    void processBlock(const float* interleaved, bool zeros);
+    void makeStretcher();
+    void processBlock(const float* interleaved);
     void retrieve();
     void closeIfDone();
 
     AudioFormat m_format;
     int m_percent;
+    Engine m_engine;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
     std::vector<float> m_block;       // interleaved frames waiting for a whole block
+    std::vector<float> m_recent;      // the segment's last frames, for its tail
     std::vector<std::vector<float>> m_planes;
     std::vector<qint16> m_out;        // interleaved frames out, from m_outAt on
     size_t m_outAt = 0;
