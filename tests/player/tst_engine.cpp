@@ -452,6 +452,25 @@ private slots:
         QCOMPARE(rig.dialogs.messages.size(), 1);
         QVERIFY(rig.dialogs.messages[0].text.contains("没有找到声音设备"));
     }
+
+    // A speed reaches both players, whichever plays, as an allowed one:
+    // within 0.50..1.50, on a step of 0.05; the display and the state do not change.
+    void speedReachesBothPlayersSnapped()
+    {
+        const std::pair<int, int> cases[] = {{80, 80}, {82, 80}, {83, 85}, {50, 50}, {30, 50}, {150, 150},
+                                             {400, 150}, {-5, 50}, {100, 100}};
+        for (const auto& [asked, got] : cases) {
+            Rig rig(2);
+            rig.run("start pos=3000 space");
+            const QString buttons = rig.view.buttons();
+            rig.engine.SetSpeed(asked);
+            QCOMPARE(rig.engine.speed(), got);
+            QCOMPARE(rig.wave.speed, got);
+            QCOMPARE(rig.stream.speed, got);
+            QCOMPARE(rig.view.buttons(), buttons);
+            QCOMPARE(rig.engine.repeatState(), Engine::RepeatState::Repeating);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngine)
