@@ -81,6 +81,7 @@ bool saveSpeed(const QString& studyFile, int percent, QString* error)
 {
     // Read again at every save: the other keys are kept as they are now on disk.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(studyFile);
+    const QStringList lines = withSpeed(file.lines, percent);
     QString unread;
     if (file.status == GbLineFile::LineFileContent::Failed)
         unread = file.error;
@@ -88,15 +89,19 @@ bool saveSpeed(const QString& studyFile, int percent, QString* error)
     // encodings; written back, those bytes would be gone.
     else if (file.lines.join(QString()).contains(QChar::ReplacementCharacter))
         unread = QStringLiteral("文件中有无法识别的内容");
+    // Text read in another encoding may not survive GB18030: saved, the
+    // file would read otherwise, or not at all.
+    else if (!GbLineFile::readsBackAs(lines))
+        unread = QStringLiteral("文件中有无法原样保存的内容");
     if (!unread.isEmpty()) {
         qCWarning(filesLog).noquote()
-            << QStringLiteral("the speed is not saved in %1: it could not be read whole (%2), and a save would lose what it holds")
+            << QStringLiteral("the speed is not saved in %1, so as not to lose what it holds; the learner is told: %2")
                    .arg(studyFile, unread);
         if (error)
             *error = unread + QStringLiteral("，为免覆盖其中的设置，不写入");
         return false;
     }
-    return GbLineFile::writeGbLines(studyFile, withSpeed(file.lines, percent), error);
+    return GbLineFile::writeGbLines(studyFile, lines, error);
 }
 
 } // namespace StudySettings

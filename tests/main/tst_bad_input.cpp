@@ -562,6 +562,14 @@ private slots:
         QTest::newRow("garbage") << QByteArray("\x80\xff\x81\x30\xfe\r\n\xff\xff") << 100 << QByteArray();
         QTest::newRow("a speed among garbage") << QByteArray("\x80\xff\x81\x30\xfe\r\nspeed=0.80\r\n\xff\xff") << 80
                                                << QByteArray();
+        // Text in another encoding that GB18030 would not keep: a NUL read
+        // from UTF-16, and UTF-8 whose GB18030 bytes would read as other UTF-8.
+        QTest::newRow("UTF-16 holding a NUL")
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(
+                   QStringLiteral("speed=0.70\r\nx=a") + QChar(0) + "b\r\n"))
+            << 70 << QByteArray();
+        QTest::newRow("UTF-8 that GB18030 would change") << QStringLiteral("speed=0.70\r\nlesson=浣犲ソ涓栫晫\r\n").toUtf8() << 70
+                                                         << QByteArray();
     }
     void studySettings()
     {
@@ -581,7 +589,9 @@ private slots:
         QCOMPARE(w.engine().speed(), std::min(speed + 5, 150));
         if (after.isNull()) {
             QCOMPARE(fileBytes(path), content);
-            QCOMPARE(p.texts(), QStringList{"无法保存播放速度到 study.ini：文件中有无法识别的内容，为免覆盖其中的设置，不写入"});
+            QCOMPARE(p.texts().size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("无法保存播放速度到 study.ini：文件中有") && p.texts()[0].endsWith("，为免覆盖其中的设置，不写入"),
+                     qPrintable(p.texts()[0]));
         } else {
             QCOMPARE(fileBytes(path), after);
             QCOMPARE(p.texts(), QStringList());
