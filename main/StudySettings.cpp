@@ -82,23 +82,23 @@ bool saveSpeed(const QString& studyFile, int percent, QString* error)
     // Read again at every save: the other keys are kept as they are now on disk.
     const GbLineFile::LineFileContent file = GbLineFile::readGbLines(studyFile);
     const QStringList lines = withSpeed(file.lines, percent);
-    QString unread;
+    QString refusal;
     if (file.status == GbLineFile::LineFileContent::Failed)
-        unread = file.error;
+        refusal = file.error;
     // The reader puts U+FFFD for bytes that are no text in any of its
     // encodings; written back, those bytes would be gone.
     else if (file.lines.join(QString()).contains(QChar::ReplacementCharacter))
-        unread = QStringLiteral("文件中有无法识别的内容");
+        refusal = QStringLiteral("文件中有无法识别的内容");
     // Text read in another encoding may not survive GB18030: saved, the
     // file would read otherwise, or not at all.
     else if (!GbLineFile::readsBackAs(lines))
-        unread = QStringLiteral("文件中有无法原样保存的内容");
-    if (!unread.isEmpty()) {
+        refusal = QStringLiteral("文件中有无法原样保存的内容");
+    if (!refusal.isEmpty()) {
         qCWarning(filesLog).noquote()
             << QStringLiteral("the speed is not saved in %1, so as not to lose what it holds; the learner is told: %2")
-                   .arg(studyFile, unread);
+                   .arg(studyFile, refusal);
         if (error)
-            *error = unread + QStringLiteral("，为免覆盖其中的设置，不写入");
+            *error = refusal + QStringLiteral("，为免覆盖其中的设置，不写入");
         return false;
     }
     return GbLineFile::writeGbLines(studyFile, lines, error);
