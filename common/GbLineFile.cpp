@@ -213,4 +213,24 @@ bool writeGbLines(const QString& path, const QStringList& lines, QString* error)
     return false;
 }
 
+bool readsBackAs(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines) {
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            return false;
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    QStringEncoder encoder(codecName, QStringConverter::Flag::Stateless);
+    QStringDecoder gb(codecName, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid() || !gb.isValid())
+        return false;
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError() || bytes.size() > kMaxFileBytes)
+        return false;
+    const std::optional<QString> back = decodeText(bytes, gb);
+    return back && splitLines(*back) == lines;
+}
+
 } // namespace GbLineFile

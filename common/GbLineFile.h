@@ -42,4 +42,11 @@ LineFileContent readGbLines(const QString& path);
 // learner can read.
 bool writeGbLines(const QString& path, const QStringList& lines, QString* error);
 
+// True when writeGbLines would store `lines` so that readGbLines reads the
+// same lines back. Not so for lines read from a file in another encoding
+// that hold a NUL (a zero byte marks a file as binary), or whose GB18030
+// bytes happen to be valid UTF-8 and are read as that; nor for a file that
+// would pass kMaxFileBytes.
+bool readsBackAs(const QStringList& lines);
+
 } // namespace GbLineFile

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$corpus"/{recording,ram,gblines,list,exam_ini,reminder_ini,datetext}
+mkdir -p "$corpus"/{recording,ram,gblines,list,exam_ini,reminder_ini,study_ini,datetext}
 
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 ff -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=0.1" -ac 1 -c:a pcm_s16le "$tmp/mono8k.wav"
@@ -50,6 +50,10 @@ printf '1\r\nIELTS\r\n2027/2/30\r\n' > "$corpus/exam_ini/bad-date.ini"
 
 printf '2026/12/12          \xc9\xfa\xc8\xd5\r\n2026-12-12 x\r\n2026.1.05          a\r\n' > "$corpus/reminder_ini/three.ini"
 printf '2026/12/12\r\n12/12/2026          old\r\n' > "$corpus/reminder_ini/short.ini"
+
+printf 'speed=0.80\r\n' > "$corpus/study_ini/speed.ini"
+printf '; \xd1\xa7\xcf\xb0\r\nvolume=7\r\n speed = 1.3 \r\nspeed=0.5\nno setting' > "$corpus/study_ini/others.ini"
+printf 'speed=0.82\r\nspeed=abc\r\n\x80\xff' > "$corpus/study_ini/damaged.ini"
 
 printf '2027/6/12' > "$corpus/datetext/slash"
 printf ' 2027-06-01 ' > "$corpus/datetext/dash-padded"

@@ -36,9 +36,11 @@ HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLite
                                               "复读       <空 格>     打开文件   <Alt_C>                           "
                                               "暂停       <Alt_Z>     继续       <Alt_Z>                           "
                                               "快进       <Alt_D>     后退       <Alt_A>                           "
-                                              "退出       <Alt_Q>"),
+                                              "退出       <Alt_Q>                                                  "
+                                              "慢速/快速  <[>/<]>     原速       <=>"),
                                this);
-    hotKeysText->setGeometry(twips(240, 1680, 6135, 1215));
+    // Six lines, down to the formats below: Noto's CJK fonts take 17 pixels a line.
+    hotKeysText->setGeometry(twips(240, 1680, 6135, 1680));
     hotKeysText->setPalette(white);
 
     // The player decodes these formats itself, so nothing has to be installed first.

@@ -12,10 +12,12 @@
 #include "HelpWindow.h"
 #include "Launcher.h"
 #include "ListManager.h"
+#include "ListeningSpeed.h"
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
 #include "StreamPlayer.h"
+#include "StudySettings.h"
 #include "Twips.h"
 #include "WaveDevice.h"
 
@@ -30,6 +32,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
 #include <QWindow>
@@ -172,6 +175,13 @@ void MainWindow::buildControls()
     // through; it changes once a day, so it stays transparent.
     countdownLabel->setAutoFillBackground(false);
     countdownLabel->hide();
+    // The listening speed, while it is not normal, at the end of the file
+    // name's row: the row below is full (status, countdown and times reach
+    // into one another already). The file name then ends where it begins
+    // (showSpeed), so that no label is drawn over another.
+    speedLabel = displayLabel(client, QString(), twips(4455, 720, 600, 180), QColor(0, 255, 0));
+    speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    speedLabel->hide();
 
     // Alt with a letter presses these; they sit below the client area.
     // Each one runs the Click of the button it stands for by a direct call;
@@ -194,6 +204,18 @@ void MainWindow::buildControls()
     stopKey = hidden("20 &x", 4800, PlayerButton::Stop);
     for (int i = 0; i < kPlayerButtonCount; ++i)
         connect(button(PlayerButton(i)), &QPushButton::clicked, this, [this, i] { press(PlayerButton(i)); });
+
+    // Shortcuts of the window, as the access keys are: they work whichever
+    // button has the focus, and no button or menu takes these characters.
+    // They act on the key going down, so the new speed is heard at once.
+    auto speedKey = [&](Qt::Key key, const std::function<int()>& newSpeed) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, newSpeed] { ChangeSpeed(newSpeed()); });
+        return shortcut;
+    };
+    slowerKey = speedKey(Qt::Key_BracketLeft, [this] { return m_engine->speed() - ListeningSpeed::kStep; });
+    fasterKey = speedKey(Qt::Key_BracketRight, [this] { return m_engine->speed() + ListeningSpeed::kStep; });
+    normalSpeedKey = speedKey(Qt::Key_Equal, [] { return ListeningSpeed::kNormal; });
 }
 
 // What each button of the top row runs. The player's commands go to the
@@ -261,10 +283,42 @@ void MainWindow::buildMenus()
 void MainWindow::loadAtStartUp()
 {
     PathIniFile = QDir(AppPath).filePath(QStringLiteral("path.ini"));
+    StudyIniFile = StudySettings::FilePath(AppPath);
     ToolsFolder = QDir(AppPath).filePath(QStringLiteral("app")) + QDir::separator();
+    // Before anything is opened: the first recording plays at the stored speed.
+    m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
+    showSpeed();
     ShowExamCountdown();
     ShowSpecialReminders();
     m_engine->ShowIdle();
+}
+
+// Saved at every change, so that nothing is lost when the program is killed.
+// A save that fails is said once a run, not at every key press.
+void MainWindow::ChangeSpeed(int percent)
+{
+    const int speed = ListeningSpeed::snapped(percent);
+    // Already at the end of the range, or normal: nothing to hear or save.
+    if (speed == m_engine->speed())
+        return;
+    m_engine->SetSpeed(speed);
+    showSpeed();
+    QString error;
+    if (StudySettings::saveSpeed(StudyIniFile, speed, &error) || m_speedSaveFailureTold)
+        return;
+    m_speedSaveFailureTold = true;
+    m_dialogs.notice(QStringLiteral("无法保存播放速度到 study.ini：%1").arg(error), Dialogs::Icon::Information);
+}
+
+void MainWindow::showSpeed()
+{
+    const int speed = m_engine->speed();
+    const bool normal = speed == ListeningSpeed::kNormal;
+    speedLabel->setText(QStringLiteral("×") + StudySettings::speedText(speed));
+    speedLabel->setVisible(!normal);
+    // The file name's full width ends where the speed's label does.
+    const int end = normal ? speedLabel->geometry().right() + 1 : speedLabel->x();
+    fileLabel->setFixedWidth(end - fileLabel->x());
 }
 
 // Computed once: the countdown is not refreshed while the program runs.

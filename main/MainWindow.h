@@ -21,13 +21,14 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QSlider;
 class QWindow;
 class StreamPlayer;
 class WaveDevice;
 
 // The main window of rivazezi: the player's display, its ten picture buttons
-// with their hidden access-key buttons, and the menus. The engine owns the
+// with their hidden access-key buttons, the listening speed's keys, and the menus. The engine owns the
 // player's state; this window shows it and sends it the learner's commands.
 class MainWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     // Folders fixed at start-up.
     QString AppPath;
     QString PathIniFile;
+    QString StudyIniFile;
     QString ToolsFolder;
 
     Engine& engine() { return *m_engine; }
@@ -99,6 +101,10 @@ public:
     QPushButton* forwardKey;
     QPushButton* backKey;
     QPushButton* stopKey;
+    // The listening speed's keys, whatever has the focus: [ slower, ] faster, = normal.
+    QShortcut* slowerKey;
+    QShortcut* fasterKey;
+    QShortcut* normalSpeedKey;
     QSlider* positionSlider;
     QLabel* displayPanel; // the black panel behind the lamp and the texts
     QLabel* fileLabel;
@@ -107,6 +113,7 @@ public:
     QLabel* positionLabel;
     QLabel* timeSeparator;
     QLabel* lengthLabel;
+    QLabel* speedLabel; // "×0.80" while the speed is not normal
     QLabel* blueLamp;
     QLabel* greenLamp;
     QLabel* redLamp;
@@ -138,6 +145,9 @@ private:
     QString ChooseFileToOpen(const QString& filter);
     // path.ini keeps the folder of the file chosen; a failed write is reported.
     void RememberFolderOf(const QString& chosen);
+    // Sets the listening speed, shows it and saves it in study.ini.
+    void ChangeSpeed(int percent);
+    void showSpeed();
     void ShowExamCountdown();
     void ShowSpecialReminders();
     void connectHelpAndTools();
@@ -149,6 +159,7 @@ private:
     std::unique_ptr<ListManager> m_listManager;
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;
+    bool m_speedSaveFailureTold = false;
     QPointer<HelpWindow> m_help;
     QPointer<AboutWindow> m_about;
 };

@@ -17,7 +17,7 @@ seconds=${1:-900}
 # The million-run cap applies to the standard run only; a run asked for by
 # time goes on for that time. FUZZ_RUNS sets the cap either way.
 if [ $# -ge 1 ]; then runs=${FUZZ_RUNS:--1}; shift; else runs=${FUZZ_RUNS:-1000000}; fi
-all=(recording ram gblines list exam_ini reminder_ini datetext)
+all=(recording ram gblines list exam_ini reminder_ini study_ini datetext)
 targets=("${@:-${all[@]}}")
 
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null

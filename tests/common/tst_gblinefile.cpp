@@ -43,6 +43,8 @@ private slots:
     void readsLines();
     void writesGbkBytes();
     void roundTripsCharactersOutsideGbk();
+    void readsBackAs_data();
+    void readsBackAs();
     void missingEmptyAndUnreadable();
     void unwritablePathReportsError_data();
     void unwritablePathReportsError();
@@ -126,6 +128,31 @@ void TestGbLineFile::roundTripsCharactersOutsideGbk()
     const LineFileContent content = readGbLines(filePath());
     QCOMPARE(content.status, LineFileContent::Ok);
     QCOMPARE(content.lines, lines);
+}
+
+// readsBackAs says beforehand what a save and a read give: the same lines,
+// or other ones, or none.
+void TestGbLineFile::readsBackAs_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("none") << QStringList() << true;
+    QTest::newRow("GBK and beyond") << QStringList{QStringLiteral("C:\\淺\\课文.wav"), "", QStringLiteral("\U0001F600 €")} << true;
+    // Read from UTF-16 or UTF-8; saved, it is a zero byte.
+    QTest::newRow("a NUL") << QStringList{"speed=1", QStringLiteral("a") + QChar(0)} << false;
+    // The GBK reading of the UTF-8 for 你好世界: saved, its bytes are that UTF-8 again.
+    QTest::newRow("GB18030 bytes that are UTF-8") << QStringList{QStringLiteral("浣犲ソ涓栫晫")} << false;
+    QTest::newRow("past the size limit") << QStringList{QString(GbLineFile::kMaxFileBytes - 1, u'a')} << false;
+}
+
+void TestGbLineFile::readsBackAs()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, same);
+    QCOMPARE(GbLineFile::readsBackAs(lines), same);
+    QString error;
+    QVERIFY2(writeGbLines(filePath(), lines, &error), qPrintable(error));
+    QCOMPARE(readGbLines(filePath()).lines == lines, same);
 }
 
 void TestGbLineFile::missingEmptyAndUnreadable()

@@ -8,6 +8,7 @@
 #include "NoteFile.h"
 #include "NoteVersions.h"
 #include "ReminderDates.h"
+#include "StudySettings.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -18,7 +19,7 @@
 // through the writer the program itself uses for that file.
 namespace SavedVersions {
 
-inline const QStringList kFiles{"path.ini", "lesson.lst", "exam.ini", "special.ini", "note.txt"};
+inline const QStringList kFiles{"path.ini", "lesson.lst", "exam.ini", "special.ini", "study.ini", "note.txt"};
 
 inline QStringList lines(const QString& file, int n)
 {
@@ -37,11 +38,19 @@ inline QStringList lines(const QString& file, int n)
     } else if (file == "special.ini") {
         for (int i = 0; i <= n % 12; ++i)
             out << ReminderLine(QDate(2026, 1, 1).addDays(i), QStringLiteral("第%1版提醒 %2 复习").arg(n).arg(i));
+    } else if (file == "study.ini") {
+        // Keys of other settings around the speed, which changes with them.
+        for (int i = 0; i <= n % 5; ++i)
+            out << QStringLiteral("lesson%1=第%2课").arg(i).arg(n);
+        out = StudySettings::withSpeed(out, 50 + n % 21 * 5);
+        out << QStringLiteral("; 第%1版").arg(n);
     }
     return out;
 }
 
-// Saves version n of `file` at `path` as the program does.
+// Saves version n of `file` at `path` as the program does. study.ini is
+// written as StudySettings::saveSpeed writes it, without reading the file
+// first: each version then holds lines of its own.
 inline bool save(const QString& file, const QString& path, int n)
 {
     if (file == "note.txt")

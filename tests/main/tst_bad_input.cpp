@@ -395,7 +395,7 @@ private slots:
 
     // ---- Settings and list files ----------------------------------------------
 
-    // path.ini, exam.ini, special.ini and a voice list, each unreadable, a
+    // path.ini, exam.ini, special.ini, study.ini and a voice list, each unreadable, a
     // folder, a named pipe, 100 MB, binary, or in UTF-8 or UTF-16 instead of
     // GB18030. A file that cannot be read is reported where the learner asked
     // for it (the windows, playing a list) and is the quiet default at
@@ -413,7 +413,7 @@ private slots:
             {"UTF-8 with BOM", Damage::Utf8Bom}, {"UTF-16LE with BOM", Damage::Utf16Le}, {"UTF-16BE", Damage::Utf16Be}};
         const QStringList reasons{"没有权限读取该文件", "这是一个文件夹，不是文件", "这不是普通文件",
                                   "文件太大 (超过 1024 KB)，不是本程序的文件", "这不是文本文件"};
-        for (const char* file : {"path.ini", "exam.ini", "special.ini", "lesson.lst"})
+        for (const char* file : {"path.ini", "exam.ini", "special.ini", "study.ini", "lesson.lst"})
             for (qsizetype i = 0; i < kinds.size(); ++i)
                 QTest::addRow("%s, %s", file, kinds[i].first) << file << kinds[i].second << reasons.value(i);
     }
@@ -434,6 +434,8 @@ private slots:
             lines = {"1", "雅思口语", "2026/12/31"};
         else if (file == "special.ini")
             lines = {ReminderLine(today, "生日快乐，记得复习"), ReminderLine(QDate(2027, 1, 1), "新年快乐")};
+        else if (file == "study.ini")
+            lines = {"speed=0.80", "复习=第一课"};
         else
             lines = {media("英语课文/第一课.wav")};
         auto asLearner = spoil(path, damage, lines);
@@ -491,6 +493,21 @@ private slots:
                 QCOMPARE(fileBytes(path), gb18030(lines << ReminderLine(today, "复习第三课")));
             }
             special->close();
+        } else if (file == "study.ini") {
+            // Normal speed where it cannot be read, and a faster one is not
+            // saved over it: said at the first press, not at every one.
+            QCOMPARE(w.engine().speed(), refused ? 100 : 80);
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QTest::keyClick(w.windowHandle(), Qt::Key_BracketRight);
+            QTest::keyClick(w.windowHandle(), Qt::Key_BracketRight);
+            QCOMPARE(w.engine().speed(), refused ? 110 : 90);
+            if (refused) {
+                QCOMPARE(p.texts(), QStringList{QString("无法保存播放速度到 study.ini：%1，为免覆盖其中的设置，不写入").arg(reason)});
+            } else {
+                QCOMPARE(p.texts(), QStringList());
+                QCOMPARE(fileBytes(path), gb18030({"speed=0.90", "复习=第一课"}));
+            }
         } else {
             p.dialogs.openAnswers << path;
             w.playListAction->trigger();
@@ -516,6 +533,69 @@ private slots:
         asLearner.reset();
         QFile::remove(path);
         QDir().rmdir(path);
+    }
+
+    // study.ini as found: the speed it holds, or normal speed where it holds
+    // none that reads; after a press of ], what is on disk. Lines of other
+    // keys and lines that are no setting stay byte for byte; a file that
+    // does not read whole is left as it was.
+    void studySettings_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<QByteArray>("after"); // null: left as it was, and the learner is told
+        const QByteArray faster = "speed=1.05\r\n";
+        QTest::newRow("missing") << QByteArray() << 100 << faster;
+        QTest::newRow("empty") << QByteArray("") << 100 << faster;
+        QTest::newRow("speed=abc") << QByteArray("speed=abc\r\n") << 100 << faster;
+        QTest::newRow("speed=0.3") << QByteArray("speed=0.3\r\n") << 100 << faster;
+        QTest::newRow("speed=2") << QByteArray("speed=2\r\n") << 100 << faster;
+        QTest::newRow("speed=nan") << QByteArray("speed=nan\r\n") << 100 << faster;
+        QTest::newRow("speed=0.82, between steps") << QByteArray("speed=0.82\r\n") << 80 << QByteArray("speed=0.85\r\n");
+        QTest::newRow("speed=1.5, the fastest") << QByteArray("speed=1.5\r\n") << 150 << QByteArray("speed=1.5\r\n");
+        const QStringList others{"; 学习设置", "volume=7", "不是设置的一行", "", "lesson=D:\\英语\\淺談.mp3"};
+        QTest::newRow("other keys kept") << gb18030(QStringList(others) << " speed = 0.70 ") << 70
+                                         << gb18030(QStringList(others) << "speed=0.75");
+        QTest::newRow("speed among other keys") << gb18030(QStringList{"volume=7", "speed=0.60", "lesson=1"}) << 60
+                                                << gb18030({"volume=7", "speed=0.65", "lesson=1"});
+        // Bytes that are text in no encoding the reader knows, alone and around a speed.
+        QTest::newRow("garbage") << QByteArray("\x80\xff\x81\x30\xfe\r\n\xff\xff") << 100 << QByteArray();
+        QTest::newRow("a speed among garbage") << QByteArray("\x80\xff\x81\x30\xfe\r\nspeed=0.80\r\n\xff\xff") << 80
+                                               << QByteArray();
+        // Text in another encoding that GB18030 would not keep: a NUL read
+        // from UTF-16, and UTF-8 whose GB18030 bytes would read as other UTF-8.
+        QTest::newRow("UTF-16 holding a NUL")
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(
+                   QStringLiteral("speed=0.70\r\nx=a") + QChar(0) + "b\r\n"))
+            << 70 << QByteArray();
+        QTest::newRow("UTF-8 that GB18030 would change") << QStringLiteral("speed=0.70\r\nlesson=浣犲ソ涓栫晫\r\n").toUtf8() << 70
+                                                         << QByteArray();
+    }
+    void studySettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, speed);
+        QFETCH(QByteArray, after);
+        Program p;
+        const QString path = p.file("study.ini");
+        if (!content.isNull())
+            QVERIFY(writeBytes(path, content));
+        MainWindow& w = p.start();
+        QCOMPARE(w.engine().speed(), speed);
+        QCOMPARE(w.speedLabel->isVisibleTo(&w), speed != 100);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.windowHandle(), Qt::Key_BracketRight);
+        QCOMPARE(w.engine().speed(), std::min(speed + 5, 150));
+        if (after.isNull()) {
+            QCOMPARE(fileBytes(path), content);
+            QCOMPARE(p.texts().size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("无法保存播放速度到 study.ini：文件中有") && p.texts()[0].endsWith("，为免覆盖其中的设置，不写入"),
+                     qPrintable(p.texts()[0]));
+        } else {
+            QCOMPARE(fileBytes(path), after);
+            QCOMPARE(p.texts(), QStringList());
+        }
     }
 
     // ---- .ram lists ---------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "Fixtures.h"
 #include "GbLineFile.h"
 #include "WindowRig.h"
@@ -185,6 +186,8 @@ private slots:
         rig.key(Qt::Key_Space); // repeat
         QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
         QCOMPARE(lamp(w), 3);
+        rig.key(Qt::Key_BracketLeft); // slower, among the player's keys
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
         QCOMPARE(enabledButtons(w), QString("TTTFFTFFFT"));
         QVERIFY(!w.toEndKey->isEnabled());
         rig.alt(Qt::Key_Z); // pause
@@ -207,6 +210,104 @@ private slots:
         rig.key(Qt::Key_Space); // play again
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
         QCOMPARE(rig.focus(), w.repeatButton);
+    }
+
+    // [ ] and = change the speed at once whatever button has the focus, in
+    // every state, and press nothing: the state and the focus stay as they
+    // were. The speed shows while it is not normal, and is saved each time.
+    void speedKeys_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("focus"); // a button's tool tip; empty: where the state put it
+        QTest::newRow("idle") << "等待播放" << "";
+        QTest::newRow("idle, focus on exit") << "等待播放" << "退出(ALT+Q)";
+        QTest::newRow("playing") << "正在播放..." << "";
+        QTest::newRow("playing, focus on stop") << "正在播放..." << "停止(ALT+X)";
+        QTest::newRow("repeating") << "正在复读..." << "";
+        QTest::newRow("paused") << "暂停..." << "";
+        QTest::newRow("paused, focus on exit") << "暂停..." << "退出(ALT+Q)";
+    }
+    void speedKeys()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, focus);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        if (state != "等待播放") {
+            rig.dialogs.openAnswers << media("unit1.wav");
+            rig.key(Qt::Key_Space);
+            QTRY_COMPARE(w.statusLabel->text(), QString("正在播放..."));
+        }
+        if (state == "正在复读...")
+            rig.key(Qt::Key_Space);
+        if (state == "暂停...")
+            rig.alt(Qt::Key_Z);
+        QCOMPARE(w.statusLabel->text(), state);
+        for (int i = 0; !focus.isEmpty() && i < kPlayerButtonCount; ++i)
+            if (w.button(PlayerButton(i))->toolTip() == focus)
+                w.button(PlayerButton(i))->setFocus();
+        QWidget* const focused = rig.focus();
+        QVERIFY(focus.isEmpty() || focused->toolTip() == focus);
+        const Engine::RepeatState repeat = rig.engine().repeatState();
+
+        const struct {
+            Qt::Key key;
+            int speed;
+            const char* shown; // empty: the label is hidden
+        } presses[] = {{Qt::Key_BracketRight, 105, "×1.05"}, {Qt::Key_BracketLeft, 100, ""},
+                       {Qt::Key_BracketLeft, 95, "×0.95"},   {Qt::Key_BracketLeft, 90, "×0.90"},
+                       {Qt::Key_Equal, 100, ""},             {Qt::Key_BracketLeft, 95, "×0.95"}};
+        for (const auto& press : presses) {
+            rig.key(press.key);
+            QCOMPARE(rig.engine().speed(), press.speed);
+            QCOMPARE(w.speedLabel->isVisible(), *press.shown != 0);
+            if (*press.shown)
+                QCOMPARE(w.speedLabel->text(), QString(press.shown));
+        }
+        QCOMPARE(w.statusLabel->text(), state);
+        QCOMPARE(rig.engine().repeatState(), repeat);
+        QCOMPARE(rig.focus(), focused);
+        QCOMPARE(rig.dialogs.messages.size(), 0);
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.95\r\n"));
+    }
+
+    // The speed stops at both ends, is kept for the next start and shows
+    // there at once, in a place of the panel that no other label takes.
+    void speedRangeAndNextStart()
+    {
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        QVERIFY(!w.speedLabel->isVisible());
+        for (int i = 0; i < 12; ++i)
+            rig.key(Qt::Key_BracketLeft);
+        QCOMPARE(rig.engine().speed(), 50);
+        QCOMPARE(w.speedLabel->text(), QString("×0.50"));
+        for (int i = 0; i < 22; ++i)
+            rig.key(Qt::Key_BracketRight);
+        QCOMPARE(rig.engine().speed(), 150);
+        QCOMPARE(w.speedLabel->text(), QString("×1.50"));
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=1.50\r\n"));
+
+        QVERIFY(w.displayPanel->geometry().contains(w.speedLabel->geometry()));
+        for (QWidget* other : std::initializer_list<QWidget*>{w.fileLabel, w.statusLabel, w.countdownLabel, w.positionLabel,
+                                                              w.timeSeparator, w.lengthLabel, w.blueLamp})
+            QVERIFY2(!w.speedLabel->geometry().intersects(other->geometry()), qPrintable(other->metaObject()->className()));
+        QVERIFY(w.speedLabel->fontMetrics().horizontalAdvance(w.speedLabel->text()) <= w.speedLabel->contentsRect().width());
+        // The file name gets its whole row back at normal speed.
+        const int fileWidth = w.fileLabel->width();
+        rig.key(Qt::Key_Equal);
+        QVERIFY(!w.speedLabel->isVisible());
+        QCOMPARE(w.fileLabel->geometry().right(), w.speedLabel->geometry().right());
+        QVERIFY(w.fileLabel->width() > fileWidth);
+
+        rig.key(Qt::Key_BracketLeft);
+        auto next = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QCOMPARE(next->engine().speed(), 95);
+        QCOMPARE(next->speedLabel->text(), QString("×0.95"));
+        QVERIFY(!next->speedLabel->isHidden());
+        QCOMPARE(next->fileLabel->geometry().right(), next->speedLabel->x() - 1);
     }
 
     // Activation restores focus and lamp from the player's state.
