@@ -28,8 +28,9 @@ class StreamPlayer;
 class WaveDevice;
 
 // The main window of rivazezi: the player's display, its ten picture buttons
-// with their hidden access-key buttons, the listening speed's keys, and the menus. The engine owns the
-// player's state; this window shows it and sends it the learner's commands.
+// with their hidden access-key buttons, the listening speed's keys, and the
+// menus. The engine owns the player's state; this window shows it and sends
+// it the learner's commands.
 class MainWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
 public:
