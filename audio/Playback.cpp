@@ -535,7 +535,13 @@ private:
     {
         TimeStretch& stretch = *m_stretch;
         for (;;) {
-            if (stretch.available() > 0) {
+            // As much as asked for, while the segment can give it: after a
+            // jump the sound reaches the output in one piece, as it does at
+            // the recording's own speed. A first piece of a few ms would
+            // start the server playing before the rest arrives, and it was
+            // heard to leave the next 20 ms silent.
+            const qint64 ready = stretch.available();
+            if (ready > 0 && (ready >= want || m_segmentEnd >= 0)) {
                 place->fresh = stretch.pulled() == 0;
                 place->source = m_segmentStart + TimeStretch::sourceOffset(stretch.pulled(), stretch.percent());
                 place->percent = stretch.percent();
