@@ -7,15 +7,20 @@
 # runs against an output that plays nowhere. With pulseaudio and pacat, and
 # with pipewire-pulse and wireplumber, the whole program plays through its
 # real sound device code into a private server's pipe sink, PulseAudio and
-# PipeWire in turn, whose recording is held against the source.
+# PipeWire in turn, whose recording is held against the source. Slower and
+# faster listening (section 8) needs espeak-ng too, for its speech.
 #
 # The material is made once and kept; delete build/bench/material to remake it.
 # BENCH_ROUNDS (3) and BENCH_SECONDS (15) set how often and how long the CPU
 # and memory runs play; BENCH_IDLE_SECONDS (60) how long the idle window stays
 # open; BENCH_PRESSES (10) how often each player is pressed into its loop and
-# out again while a listener's recording is kept. BENCH_SECTIONS runs only
-# the sections it lists (BENCH_SECTIONS=7, BENCH_SECTIONS="1 6"); by default
-# all of them run. The logs of every run stay in build/bench/results.
+# out again while a listener's recording is kept. Section 8 has its own:
+# BENCH_STRETCH_ROUNDS (BENCH_ROUNDS) runs of BENCH_STRETCH_SECONDS (5) at
+# each speed, BENCH_STRETCH_PRESSES (5) presses a run through each of
+# BENCH_STRETCH_SERVERS (the first server installed; "pulseaudio pipewire"
+# for both), about 6 minutes with the defaults. BENCH_SECTIONS runs
+# only the sections it lists (BENCH_SECTIONS=8, BENCH_SECTIONS="1 7"); by
+# default all of them run. The logs of every run stay in build/bench/results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/bench
@@ -27,7 +32,12 @@ long_s=${BENCH_SECONDS:-15}
 idle_s=${BENCH_IDLE_SECONDS:-60}
 short_s=2
 
-for tool in ffmpeg mpv xvfb-run; do
+# Whether section $1 is to run: all of them unless BENCH_SECTIONS lists some ("8", "1 7").
+wanted() { [ -z "${BENCH_SECTIONS:-}" ] || [[ " ${BENCH_SECTIONS//,/ } " == *" $1 "* ]]; }
+
+tools="ffmpeg mpv xvfb-run"
+if wanted 8; then tools="$tools espeak-ng"; fi
+for tool in $tools; do
   command -v $tool >/dev/null || { echo "bench.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -35,24 +45,38 @@ echo "== building (Release) in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loop_accuracy seek_latency mpv_seek_latency open_latency \
   playback_load position_accuracy process_usage stamped_exec window_startup repeat_latency \
-  window_playback window_idle device_repeat device_list with_sound_server >/dev/null
+  window_playback window_idle device_repeat device_list with_sound_server stretch_pitch >/dev/null
 
 # White noise, a channel from each of two fixed seeds: every stretch of it is
 # unique, so each played sample can be located in the source.
 noise() { # seconds seed-left seed-right
   echo "anoisesrc=r=44100:a=0.3:c=white:seed=$2:d=$1[l];anoisesrc=r=44100:a=0.3:c=white:seed=$3:d=$1[r];[l][r]join=inputs=2:channel_layout=stereo"
 }
+ff="ffmpeg -hide_banner -loglevel error -y"
 if [ ! -f "$material/ready" ]; then
   echo "== making the material in $material (the 60-minute mp3 takes about half a minute)"
   rm -rf "$material"
   mkdir -p "$material"
-  ff="ffmpeg -hide_banner -loglevel error -y"
   $ff -filter_complex "$(noise 60 11 12)" -c:a pcm_s16le "$material/noise.wav"
   $ff -i "$material/noise.wav" -c:a libmp3lame -b:a 128k "$material/noise.mp3"
   $ff -i "$material/noise.wav" -ar 8000 -ac 1 -c:a real_144 -f rm "$material/noise.ra"
   # lame's fastest mode halves the encoding time; decoding its frames costs as much as the default's.
   $ff -filter_complex "$(noise 3600 21 22)" -c:a libmp3lame -b:a 128k -compression_level 9 "$material/long.mp3"
   touch "$material/ready"
+fi
+# For slower listening: a few sentences of a lesson spoken by espeak-ng, said
+# over and over to 60 s at 44.1 kHz (mono, as spoken, and the 128 kbps stereo
+# mp3 of it that the whole program plays), and a steady 440 Hz tone.
+if wanted 8 && [ ! -f "$material/speech.mp3" ]; then
+  echo "== making the speech and the tone in $material"
+  espeak-ng -v en-us -s 150 -w "$material/speech_once.wav" "Good morning. My name is Li Hua, and I am a student \
+at the university. Could you tell me the way to the library, please? I usually get up at seven o'clock and have \
+breakfast with my family. The weather was fine yesterday, so we went for a walk in the park. If I had more time, \
+I would read more English books."
+  $ff -stream_loop -1 -i "$material/speech_once.wav" -t 60 -ar 44100 -ac 1 -c:a pcm_s16le "$material/speech.wav"
+  $ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10 -c:a pcm_s16le "$material/tone440.wav"
+  rm "$material/speech_once.wav"
+  $ff -i "$material/speech.wav" -ac 2 -c:a libmp3lame -b:a 128k "$material/speech.mp3"
 fi
 rm -rf "$results"
 mkdir -p "$results"
@@ -71,8 +95,6 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
 rows=()
 row() { rows+=("$(printf '| %s | %s | %s | %s | %s |' "$@")"); }
-# Whether section $1 is to run: all of them unless BENCH_SECTIONS lists some.
-wanted() { [ -z "${BENCH_SECTIONS:-}" ] || [[ " ${BENCH_SECTIONS//,/ } " == *" $1 "* ]]; }
 # The value of NAME in a line of "name=value" words.
 get() { echo "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
 # Several lines of "name=value" words (the summary lines of a log) -> the values of NAME, one a line.
@@ -342,11 +364,147 @@ if wanted 7; then
     "$(values cpu_s_per_min "$idle" | spread 4) ($(values cpu_s_per_min "$idle" | wc -l) runs of $idle_s s)" "" "" "<= 0.05 s"
 fi
 
+# --- 8. slower and faster listening ---------------------------------------------------------
+# The pitch kept, through the stretcher's two engines: the faster (R2, the
+# default) and the finer (R3, VOREL_TIME_STRETCH=finer), at 0.50, 0.75 and
+# 1.25 of the recording's speed, against the same program at 1.00 (the
+# stretcher out of the path) and FFmpeg's atempo filter. The whole program
+# plays speech and the white noise, both 128 kbps stereo mp3, through a
+# private sound server (the first installed), BENCH_STRETCH_ROUNDS
+# (BENCH_ROUNDS) runs of BENCH_STRETCH_SECONDS (5) each; window_playback
+# counts its CPU time from a second in. The press into the loop at 0.75 is
+# heard through each of BENCH_STRETCH_SERVERS (the same server by default),
+# BENCH_STRETCH_PRESSES (5) presses a run (device_repeat: the passes are
+# stretched there as the program stretches them and found in the sink's
+# recording, the first pass of each press by likeness). The pitch is that
+# of a steady 440 Hz tone played through the wave device into a capture
+# (stretch_pitch), measured in 200 ms windows.
+stretch_rows=()
+stretch_row() { stretch_rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$@")"); }
+if wanted 8; then
+  echo "== 8. slower and faster listening: CPU, memory and pitch at each speed, the press into the loop at 0.75"
+  stretch_rounds=${BENCH_STRETCH_ROUNDS:-$rounds}
+  stretch_s=${BENCH_STRETCH_SECONDS:-5}
+  stretch_presses=${BENCH_STRETCH_PRESSES:-5}
+  speeds="50 75 125"
+  engines="faster finer"
+  engine_name() { if [ "$1" = finer ]; then echo "finer (R3)"; else echo "faster (R2)"; fi; }
+  speed_text() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
+  server_name() { if [ "$1" = pipewire ]; then echo "PipeWire"; elif [ -n "$1" ]; then echo "PulseAudio"; else echo "no sound server"; fi; }
+  read -r cpu_server _ <<<"$servers" || true
+  stretch_servers=${BENCH_STRETCH_SERVERS:-$cpu_server}
+
+  # The whole program: one run -> its settled CPU per minute and its peak RSS, under a name for its speed and engine.
+  stretch_usage() { # material speed engine name
+    local out
+    out=$(VOREL_TIME_STRETCH=$3 VOREL_SOUND_SERVER=$cpu_server xvfb-run -a "$bin/with_sound_server" "$bin/process_usage" \
+      "$bin/window_playback" "$material/$1.mp3" "$stretch_s" device "$2" 2>&1) || true
+    printf '%s at %s, %s:\n%s\n' "$1" "$2" "$3" "$out" >>"$results/stretch_runs.txt"
+    [ "$(get status "$(echo "$out" | tail -1)")" = 0 ] || return 0
+    echo "$out" | grep -o 'cpu_s_per_min=[^ ]*' | cut -d= -f2 >>"$results/stretch_cpu_$1_$4.txt"
+    get maxrss_kb "$(echo "$out" | tail -1)" >>"$results/stretch_rss_$1_$4.txt"
+  }
+  # FFmpeg's atempo through the whole recording: CPU per minute of what it puts out, decoding included.
+  atempo_usage() { # material speed name
+    local filter=anull line
+    [ "$2" = 100 ] || filter=atempo=$(speed_text "$2")
+    line=$("$bin/process_usage" ffmpeg -nostdin -hide_banner -loglevel error -i "$material/$1.mp3" -af "$filter" -f null - | tail -1)
+    [ "$(get status "$line")" = 0 ] || return 0
+    awk -v c="$(get cpu_s "$line")" -v s="$2" -v d="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$material/$1.mp3")" \
+      'BEGIN { printf "%.4f\n", c / (d * 100 / s / 60) }' >>"$results/stretch_cpu_$1_$3.txt"
+  }
+  for round in $(seq "$stretch_rounds"); do
+    for m in speech noise; do
+      if [ -n "$cpu_server" ]; then
+        stretch_usage $m 100 faster base
+        for e in $engines; do
+          for s in $speeds; do stretch_usage $m "$s" "$e" "${e}_$s"; done
+        done
+      fi
+      for s in 100 $speeds; do atempo_usage $m "$s" "atempo_$s"; done
+    done
+  done
+
+  # The pitch of the tone at each speed, ours and atempo's.
+  pitch() { # log -> median (min..max) cents
+    [ -n "$(field cents_median "$1")" ] || { echo "failed: $(tail -1 "$1")"; return; }
+    echo "$(field cents_median "$1") ($(field cents_min "$1")..$(field cents_max "$1"))"
+  }
+  "$bin/stretch_pitch" 440 "$material/tone440.wav" 100 >"$results/pitch_base.txt" 2>&1 || true
+  for s in $speeds; do
+    for e in $engines; do
+      VOREL_TIME_STRETCH=$e "$bin/stretch_pitch" 440 "$material/tone440.wav" "$s" >"$results/pitch_${e}_$s.txt" 2>&1 || true
+    done
+    ffmpeg -nostdin -hide_banner -loglevel error -y -i "$material/tone440.wav" -af "atempo=$(speed_text "$s")" \
+      -c:a pcm_s16le "$results/tone440_atempo_$s.wav"
+    "$bin/stretch_pitch" 440 "$results/tone440_atempo_$s.wav" >"$results/pitch_atempo_$s.txt" 2>&1 || true
+  done
+
+  # The table: a line for each speed and engine.
+  cpu_of() { [ -s "$results/stretch_cpu_$1_$2.txt" ] && spread 2 <"$results/stretch_cpu_$1_$2.txt" || echo "n/a"; }
+  rss_of() { [ -s "$results/stretch_rss_$1_$2.txt" ] && awk '{ print $1 / 1024 }' "$results/stretch_rss_$1_$2.txt" | spread 1 || echo "n/a"; }
+  over() { # material name base-name -> the median's excess over the base's median
+    [ -s "$results/stretch_cpu_$1_$2.txt" ] && [ -s "$results/stretch_cpu_$1_$3.txt" ] || { echo "n/a"; return; }
+    awk -v a="$(median <"$results/stretch_cpu_$1_$2.txt")" -v b="$(median <"$results/stretch_cpu_$1_$3.txt")" 'BEGIN { printf "%+.2f", a - b }'
+  }
+  stretch_row "1.00" "ours, the stretcher out of the path" "$(cpu_of speech base) / $(cpu_of noise base)" "" \
+    "$(rss_of speech base) / $(rss_of noise base)" "$(pitch "$results/pitch_base.txt")"
+  for e in $engines; do
+    for s in $speeds; do
+      stretch_row "$(speed_text "$s")" "ours, $(engine_name "$e")" "$(cpu_of speech "${e}_$s") / $(cpu_of noise "${e}_$s")" \
+        "$(over speech "${e}_$s" base) / $(over noise "${e}_$s" base)" \
+        "$(rss_of speech "${e}_$s") / $(rss_of noise "${e}_$s")" "$(pitch "$results/pitch_${e}_$s.txt")"
+    done
+  done
+  stretch_row "1.00" "FFmpeg anull (decoding alone)" "$(cpu_of speech atempo_100) / $(cpu_of noise atempo_100)" "" "" ""
+  for s in $speeds; do
+    stretch_row "$(speed_text "$s")" "FFmpeg atempo" "$(cpu_of speech "atempo_$s") / $(cpu_of noise "atempo_$s")" \
+      "$(over speech "atempo_$s" atempo_100) / $(over noise "atempo_$s" atempo_100)" "" "$(pitch "$results/pitch_atempo_$s.txt")"
+  done
+  # The goal: at 0.75, no more than 1.5 s a minute above the same program at 1.00.
+  stretch_goal=""
+  for e in $engines; do
+    met=""
+    for m in speech noise; do
+      awk -v x="$(over $m "${e}_75" base)" 'BEGIN { exit !(x != "n/a" && x <= 1.5) }' && met="$met $m"
+    done
+    stretch_goal="$stretch_goal $(engine_name "$e"): $(over speech "${e}_75" base) / $(over noise "${e}_75" base) s, met on${met:- neither recording};"
+  done
+
+  # The press into the loop at 0.75, heard.
+  for server in $stretch_servers; do
+    name=$(server_name "$server")
+    for kind in wav mp3; do
+      for e in $engines; do
+        log=$results/stretch_heard_${server}_${e}_$kind.txt
+        VOREL_TIME_STRETCH=$e VOREL_SOUND_SERVER=$server xvfb-run -a "$bin/device_repeat" ours $kind "$stretch_presses" 75 \
+          >"$log" 2>"${log%.txt}_errors.txt" || true
+        if [ -z "$(field enter_median_ms "$log")" ]; then
+          cells="failed: $(tail -1 "${log%.txt}_errors.txt")"
+        else
+          cells="$(field enter_median_ms "$log") ($(field enter_min_ms "$log")..$(field enter_worst_ms "$log")); $(field missed "$log") of $(field presses "$log") missed; likeness to the pass stretched afresh $(field likeness_min "$log") or more; sound broken off and taken up again $(field holes "$log") times"
+        fi
+        row "space to the first looped sample heard at 0.75, $(engine_name "$e"), $kind, through $name, ms" "$cells" "" "" "<= 30"
+      done
+    done
+  done
+fi
+
 if [ ${#rows[@]} -gt 0 ]; then
   echo
   echo "| measurement | ours: median (min..max) | mpv | ours/mpv | goal |"
   echo "|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
+fi
+if [ ${#stretch_rows[@]} -gt 0 ]; then
+  echo
+  echo "Slower and faster listening: CPU s per minute of the whole program playing through $(server_name "$cpu_server") ($stretch_rounds runs of $stretch_s s, counted from a second in; FFmpeg: per minute of its output, decoding included), its peak RSS, and the pitch of a 440 Hz tone (200 ms windows); speech / white noise, 128 kbps stereo mp3."
+  echo
+  echo "| speed | player | CPU s per minute: speech / noise | over 1.00 | peak RSS MB: speech / noise | pitch of 440 Hz, cents |"
+  echo "|---|---|---|---|---|---|"
+  printf '%s\n' "${stretch_rows[@]}"
+  echo
+  echo "CPU at 0.75 over 1.00, speech / noise (the goal: at most 1.5 s):${stretch_goal%;}."
 fi
 echo
 echo "Logs of every run: $results"
