@@ -18,7 +18,7 @@
 # BENCH_STRETCH_ROUNDS (BENCH_ROUNDS) runs of BENCH_STRETCH_SECONDS (5) at
 # each speed, BENCH_STRETCH_PRESSES (5) presses a run through each of
 # BENCH_STRETCH_SERVERS (the first server installed; "pulseaudio pipewire"
-# for both), about 6 minutes with the defaults. BENCH_SECTIONS runs
+# for both), about 7 minutes with the defaults. BENCH_SECTIONS runs
 # only the sections it lists (BENCH_SECTIONS=8, BENCH_SECTIONS="1 7"); by
 # default all of them run. The logs of every run stay in build/bench/results.
 set -euo pipefail
@@ -372,11 +372,12 @@ fi
 # plays speech and the white noise, both 128 kbps stereo mp3, through a
 # private sound server (the first installed), BENCH_STRETCH_ROUNDS
 # (BENCH_ROUNDS) runs of BENCH_STRETCH_SECONDS (5) each; window_playback
-# counts its CPU time from a second in. The press into the loop at 0.75 is
-# heard through each of BENCH_STRETCH_SERVERS (the same server by default),
-# BENCH_STRETCH_PRESSES (5) presses a run (device_repeat: the passes are
-# stretched there as the program stretches them and found in the sink's
-# recording, the first pass of each press by likeness). The pitch is that
+# counts its CPU time from a second in. The press into the loop at 0.75,
+# and at 1.00 beside it, is heard through each of BENCH_STRETCH_SERVERS (the
+# same server by default), BENCH_STRETCH_PRESSES (5) presses a run
+# (device_repeat: the passes are stretched there as the program stretches
+# them and found in the sink's recording, the first pass of each press by
+# likeness). The pitch is that
 # of a steady 440 Hz tone played through the wave device into a capture
 # (stretch_pitch), measured in 200 ms windows.
 stretch_rows=()
@@ -471,20 +472,25 @@ if wanted 8; then
     stretch_goal="$stretch_goal $(engine_name "$e"): $(over speech "${e}_75" base) / $(over noise "${e}_75" base) s, met on${met:- neither recording};"
   done
 
-  # The press into the loop at 0.75, heard.
+  # The press into the loop at 0.75, heard, and at 1.00 on the same server
+  # beside it. Sound broken off and taken up again (a silence after which
+  # it goes on exactly where it stopped) is counted in all that is found exactly.
   for server in $stretch_servers; do
     name=$(server_name "$server")
     for kind in wav mp3; do
-      for e in $engines; do
+      for e in base $engines; do
         log=$results/stretch_heard_${server}_${e}_$kind.txt
-        VOREL_TIME_STRETCH=$e VOREL_SOUND_SERVER=$server xvfb-run -a "$bin/device_repeat" ours $kind "$stretch_presses" 75 \
+        if [ $e = base ]; then speed=100 label="1.00"; else speed=75 label="0.75, $(engine_name "$e")"; fi
+        VOREL_TIME_STRETCH=$e VOREL_SOUND_SERVER=$server xvfb-run -a "$bin/device_repeat" ours $kind "$stretch_presses" $speed \
           >"$log" 2>"${log%.txt}_errors.txt" || true
         if [ -z "$(field enter_median_ms "$log")" ]; then
           cells="failed: $(tail -1 "${log%.txt}_errors.txt")"
         else
-          cells="$(field enter_median_ms "$log") ($(field enter_min_ms "$log")..$(field enter_worst_ms "$log")); $(field missed "$log") of $(field presses "$log") missed; likeness to the pass stretched afresh $(field likeness_min "$log") or more; sound broken off and taken up again $(field holes "$log") times"
+          cells="$(field enter_median_ms "$log") ($(field enter_min_ms "$log")..$(field enter_worst_ms "$log")); $(field missed "$log") of $(field presses "$log") missed"
+          [ $e = base ] || cells="$cells; likeness to the pass stretched afresh $(field likeness_min "$log") or more"
+          cells="$cells; sound broken off and taken up again $(field holes "$log") times"
         fi
-        row "space to the first looped sample heard at 0.75, $(engine_name "$e"), $kind, through $name, ms" "$cells" "" "" "<= 30"
+        row "space to the first looped sample heard at $label, $kind, through $name, ms" "$cells" "" "" "<= 30"
       done
     done
   done
