@@ -5,7 +5,7 @@
 // 128 kbps), so that every heard stretch can be found in its source: for our
 // side our decoder's straight decode, for mpv mpv's own.
 //
-//   device_repeat ours|mpv wav|mp3 [PRESSES]
+//   device_repeat ours|mpv wav|mp3 [PRESSES [SPEED]]
 //
 // ours: the main window on the real sound device, driven by keys as a learner
 // drives it (every command logged with the engine's fields after it). mpv: the
@@ -28,6 +28,23 @@
 //  - the mark against the sample heard at the press (mark minus heard).
 // Our side is also checked whole by RepeatWitness (every run of sound where
 // the engine's state puts it); its faults are counted on the summary line.
+//
+// SPEED (ours only; 100 by default) is the listening speed in hundredths,
+// set on the engine before the recording is opened. Stretched sound is found
+// nowhere in the recording: each pass is stretched here as the audio thread
+// stretches it, a segment of its own from the start of the stretch to the
+// mark, and the recording is located in those passes instead. The faster
+// engine gives them bit for bit; the finer one gives the first pass after a
+// press a little otherwise (starting again after a play cut short, it keeps
+// something of it), so the first pass of each press is found by likeness:
+// the first place from just before the press on where the sound is like the
+// pass's first 10 ms (normalized cross-correlation), which for the faster
+// engine is where it is exact. The seams are measured on the passes found
+// exactly; the mark against the sample heard at the press is not measured
+// (what plays before the press is stretched too), nor is the witness run.
+//
+// At any speed, silences after which the sound goes on exactly where it
+// stopped (sound broken off and taken up again) are counted.
 #include "AudioFormat.h"
 #include "Decoder.h"
 #include "DeviceBenchCommand.h"
@@ -38,6 +55,7 @@
 #include "RepeatWitness.h"
 #include "SoundServer.h"
 #include "Summary.h"
+#include "TimeStretch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +69,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -67,6 +86,9 @@ constexpr int kStretchStepMs = 63;
 // after a seek is exact only some way in) or a few frames before it.
 constexpr qint64 kStartLate = kRate / 10;
 constexpr qint64 kStartEarly = 4;
+// Stretched, the first pass is taken to be heard where the sound is at
+// least this like its start (white noise unlike it scores below 0.2).
+constexpr double kLeastLikeness = 0.5;
 
 // Thrown to end the run: the players and the sound server are stopped on the way out.
 using Failure = PlayedSources::BenchFailure;
@@ -106,11 +128,51 @@ struct Figures {
     int loops = 0;
     int missed = 0; // presses whose first pass was never heard
     qint64 foreignFrames = 0;
+    std::vector<double> holes; // silences after which the sound goes on where it stopped
+    std::vector<double> likeness; // stretched: how closely the first pass heard matches it
 };
+
+// Slower or faster: what was heard and the passes stretched here, which the
+// runs are located in (so that everything heard outside them is foreign sound).
+struct Stretched {
+    const std::vector<qint16>& heard;
+    const std::vector<qint16>& passes;
+};
+
+// The first frame in `heard`, from `from` to `to`, from which the next
+// `frames` frames are like `reference` (normalized cross-correlation, both
+// channels, at least `least`): the best match within `frames` of the first
+// one that is. Gives the frame and the likeness (1: equal but for their
+// level), or -1 and the best likeness found.
+std::pair<qint64, double> firstLike(const std::vector<qint16>& heard, qint64 from, qint64 to, const qint16* reference,
+                                    qint64 frames, double least)
+{
+    const size_t n = size_t(frames) * 2;
+    double referenceEnergy = 0;
+    for (size_t i = 0; i < n; ++i)
+        referenceEnergy += double(reference[i]) * reference[i];
+    from = std::max<qint64>(0, from);
+    to = std::min(to, qint64(heard.size()) / 2 - frames);
+    std::pair<qint64, double> best{-1, 0};
+    double bestBelow = 0;
+    for (qint64 at = from; at <= to && (best.first < 0 || at < best.first + frames); ++at) {
+        const qint16* x = heard.data() + at * 2;
+        double product = 0, energy = 0;
+        for (size_t i = 0; i < n; ++i) {
+            product += double(x[i]) * reference[i];
+            energy += double(x[i]) * x[i];
+        }
+        const double likeness = energy > 0 ? product / std::sqrt(energy * referenceEnergy) : 0;
+        if (likeness >= least && likeness > best.second)
+            best = {at, likeness};
+        bestBelow = std::max(bestBelow, likeness);
+    }
+    return best.first >= 0 ? best : std::pair<qint64, double>{-1, bestBelow};
+}
 
 // What the recording (runs located from sink frame `firstFrame` on) says of `loops`.
 Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServer& server,
-                const std::vector<Loop>& loops)
+                const std::vector<Loop>& loops, const std::optional<Stretched>& stretched)
 {
     Figures f;
     auto heardAt = [&](qint64 recordingFrame) { return server.timeHeard(firstFrame + recordingFrame); };
@@ -130,12 +192,18 @@ Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServ
     for (const Run& r : runs)
         if (r.sourceFrame == HeardRuns::Foreign)
             f.foreignFrames += r.frames;
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        const Run &before = runs[i - 1], &after = runs[i + 1];
+        if (runs[i].sourceFrame == HeardRuns::Silence && before.sourceFrame >= 0
+            && after.sourceFrame == before.sourceFrame + before.frames)
+            f.holes.push_back(framesToMs(double(runs[i].frames)));
+    }
 
     for (const Loop& loop : loops) {
         ++f.loops;
         // The mark against the press: the sample heard just before it, counted
         // on to the press (a jump can follow the press within a millisecond or two).
-        if (const qint64 before = sourceHeardAt(loop.pressIn - std::chrono::milliseconds(3)); before >= 0)
+        if (const qint64 before = stretched ? -1 : sourceHeardAt(loop.pressIn - std::chrono::milliseconds(3)); before >= 0)
             f.markError.push_back(framesToMs(loop.markFrame - double(before + 3 * kRate / 1000)));
 
         // The passes: runs that jump to the start, heard between the two
@@ -144,7 +212,8 @@ Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServ
         std::vector<size_t> passes;
         for (size_t i = 0; i < runs.size(); ++i) {
             const Run& r = runs[i];
-            if (r.sourceFrame < loop.startFrame - kStartEarly || r.sourceFrame > loop.startFrame + kStartLate)
+            if (r.sourceFrame < 0 || r.sourceFrame < loop.startFrame - kStartEarly
+                || r.sourceFrame > loop.startFrame + kStartLate)
                 continue;
             const Clock::time_point t = heardAt(r.at);
             if (t < loop.pressIn || t > loop.pressOut)
@@ -153,21 +222,42 @@ Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServ
                 continue;
             passes.push_back(i);
         }
-        if (passes.empty()) {
+        if (stretched) {
+            // A stretcher that was cut short and begins again (the finer
+            // engine) does not give a pass bit for bit what a fresh one
+            // gives, though it is the same sound: the first pass is found
+            // by its likeness instead, its first 10 ms searched for from
+            // just before the press to a second after it.
+            const qint64 frames = kRate / 100;
+            const auto [at, likeness] = firstLike(
+                stretched->heard, server.frameHeardAt(loop.pressIn - std::chrono::milliseconds(20)) - firstFrame,
+                server.frameHeardAt(loop.pressIn + std::chrono::seconds(1)) - firstFrame,
+                stretched->passes.data() + loop.startFrame * 2, frames, kLeastLikeness);
+            if (at < 0) {
+                ++f.missed;
+                continue;
+            }
+            f.likeness.push_back(likeness);
+            f.enterHeard.push_back(ms(heardAt(at) - loop.pressIn));
+            f.enterCorrect.push_back(f.enterHeard.back());
+        } else if (passes.empty()) {
             ++f.missed;
             continue;
         }
         // A pass is heard from the sound just before its first correct sample
-        // (a fade-in is found nowhere in the source).
+        // (a fade-in is found nowhere in the source; stretched, neither is
+        // the sound before the pass).
         auto onset = [&](size_t i) {
-            while (i > 0 && runs[i - 1].sourceFrame == HeardRuns::Foreign)
+            while (!stretched && i > 0 && runs[i - 1].sourceFrame == HeardRuns::Foreign)
                 --i;
             return i;
         };
-        const size_t first = passes.front();
-        f.enterHeard.push_back(ms(heardAt(runs[onset(first)].at) - loop.pressIn));
-        f.enterCorrect.push_back(ms(heardAt(runs[first].at) - loop.pressIn));
-        f.startOffset.push_back(framesToMs(double(runs[first].sourceFrame - loop.startFrame)));
+        if (!stretched) {
+            const size_t first = passes.front();
+            f.enterHeard.push_back(ms(heardAt(runs[onset(first)].at) - loop.pressIn));
+            f.enterCorrect.push_back(ms(heardAt(runs[first].at) - loop.pressIn));
+            f.startOffset.push_back(framesToMs(double(runs[first].sourceFrame - loop.startFrame)));
+        }
         for (size_t k = 1; k < passes.size(); ++k) {
             qint64 i = qint64(onset(passes[k])) - 1;
             qint64 silent = 0;
@@ -188,11 +278,13 @@ Figures analyse(const std::vector<Run>& runs, qint64 firstFrame, const SoundServ
 }
 
 // Our side: the window, keys, and the engine's log of what each press did.
-std::vector<Loop> driveOurs(const QString& file, int presses, std::vector<PlayerAction>& actions, QString& messages)
+std::vector<Loop> driveOurs(const QString& file, int presses, int speed, std::vector<PlayerAction>& actions,
+                            QString& messages)
 {
     KeyedWindow keyed;
     Engine& engine = keyed.engine;
     auto position = [&] { return keyed.position(); };
+    engine.SetSpeed(speed);
     keyed.open(file);
     if (!keyed.waitFor([&] { return position() >= kFirstPlayMs; }, 5000))
         fail(QStringLiteral("%1 never played").arg(file));
@@ -368,6 +460,33 @@ std::vector<Loop> driveMpv(const QString& file, const QString& socketPath, int p
     return loops;
 }
 
+// One pass as the program plays it at `percent`: the frames [from, to) of
+// `source` stretched as a segment of their own.
+std::vector<qint16> stretchedPass(const std::vector<qint16>& source, qint64 from, qint64 to, int percent)
+{
+    TimeStretch stretch(AudioFormat{kRate, 2}, percent);
+    stretch.begin();
+    stretch.push(source.data() + from * 2, to - from);
+    stretch.finish();
+    std::vector<qint16> pass(size_t(stretch.available()) * 2);
+    stretch.pull(pass.data(), stretch.available());
+    return pass;
+}
+
+// The passes of `loops` stretched one after another, to locate the
+// recording in; each loop's start and mark become its pass's place there.
+std::vector<qint16> stretchedPasses(const std::vector<qint16>& source, std::vector<Loop>& loops, int percent)
+{
+    std::vector<qint16> passes;
+    for (Loop& loop : loops) {
+        const std::vector<qint16> pass = stretchedPass(source, loop.startFrame, qint64(loop.markFrame), percent);
+        loop.startFrame = qint64(passes.size()) / 2;
+        loop.markFrame = double(loop.startFrame + qint64(pass.size()) / 2);
+        passes.insert(passes.end(), pass.begin(), pass.end());
+    }
+    return passes;
+}
+
 } // namespace
 
 int run(int argc, char* argv[]);
@@ -384,10 +503,13 @@ int main(int argc, char* argv[])
 
 int run(int argc, char* argv[])
 {
-    const DeviceBenchCommand command = readDeviceBenchCommand(argc, argv, "device_repeat", "PRESSES", 10);
+    const DeviceBenchCommand command = readDeviceBenchCommand(argc, argv, "device_repeat", "PRESSES [SPEED]", 10);
     const bool ours = command.ours;
     const QString kind = command.kind;
     const int presses = command.count;
+    const QStringList args = command.app->arguments();
+    const int speed = ours && args.size() > 4 ? args[4].toInt() : 100;
+    const bool stretched = speed != 100;
 
     QTemporaryDir media;
     const QString wav = media.filePath("noise.wav"), file = media.filePath("noise." + kind);
@@ -410,14 +532,19 @@ int run(int argc, char* argv[])
 
     std::vector<PlayerAction> actions;
     QString messages;
-    const std::vector<Loop> loops = ours ? driveOurs(file, presses, actions, messages)
-                                         : driveMpv(file, media.filePath("mpv.sock"), presses);
+    std::vector<Loop> loops = ours ? driveOurs(file, presses, speed, actions, messages)
+                                   : driveMpv(file, media.filePath("mpv.sock"), presses);
     QThread::msleep(300);
-    const std::vector<Run> runs = HeardRuns::locate(server.samples(firstFrame), source, 2);
-    const Figures f = analyse(runs, firstFrame, server, loops);
+    const std::vector<qint16> recording = server.samples(firstFrame);
+    const std::vector<qint16> passes = stretched ? stretchedPasses(source, loops, speed) : std::vector<qint16>{};
+    const std::vector<Run> runs = HeardRuns::locate(recording, stretched ? passes : source, 2);
+    const Figures f = analyse(runs, firstFrame, server, loops,
+                              stretched ? std::optional<Stretched>(Stretched{recording, passes}) : std::nullopt);
 
     int faults = 0;
-    if (ours) {
+    if (ours && stretched && !messages.isEmpty()) {
+        std::printf("messages: %s\n", qPrintable(messages));
+    } else if (ours && !stretched) {
         RepeatWitness witness;
         witness.check(runs, firstFrame, server, actions, kind == "wav", kRate, 250);
         faults = int(witness.faults.size());
@@ -433,8 +560,9 @@ int run(int argc, char* argv[])
             parts << QString::number(x, 'f', 1);
         return parts.join(' ');
     };
-    std::printf("%s, %s: %d presses, %d without a first pass heard, %.1f ms of foreign sound\n", argv[1],
-                qPrintable(kind), f.loops, f.missed, framesToMs(double(f.foreignFrames)));
+    std::printf("%s, %s at speed %d: %d presses, %d without a first pass heard, %.1f ms of foreign sound%s\n", argv[1],
+                qPrintable(kind), speed, f.loops, f.missed, framesToMs(double(f.foreignFrames)),
+                stretched ? " (all but the passes)" : "");
     std::printf("space to the first sound of the loop, ms: %s\n", qPrintable(list(f.enterHeard)));
     std::printf("space to the first correct sample, ms: %s\n", qPrintable(list(f.enterCorrect)));
     std::printf("first correct sample after the pass start, ms: %s\n", qPrintable(list(f.startOffset)));
@@ -442,21 +570,28 @@ int run(int argc, char* argv[])
     std::printf("last correct sample of a pass to the first of the next, ms: %s\n", qPrintable(list(f.seamInexact)));
     std::printf("pass end past the mark, ms: %s\n", qPrintable(list(f.pastMark)));
     std::printf("mark minus the sample heard at the press, ms: %s\n", qPrintable(list(f.markError)));
+    std::printf("silences inside sound that goes on where it stopped, ms: %s\n", qPrintable(list(f.holes)));
+    if (stretched) {
+        QStringList likeness;
+        for (double x : f.likeness)
+            likeness << QString::number(x, 'f', 3);
+        std::printf("likeness of the first pass heard to the pass stretched afresh: %s\n", qPrintable(likeness.join(' ')));
+    }
 
     std::vector<double> markAbs;
     for (double e : f.markError)
         markAbs.push_back(std::abs(e));
     const Summary heard = Summary::of(f.enterHeard), correct = Summary::of(f.enterCorrect),
                   offset = Summary::of(f.startOffset), gap = Summary::of(f.seamSilence), broken = Summary::of(f.seamInexact), past = Summary::of(f.pastMark),
-                  mark = Summary::of(f.markError), markA = Summary::of(markAbs);
-    std::printf("summary player=%s kind=%s presses=%d missed=%d enter_median_ms=%.1f enter_min_ms=%.1f "
+                  mark = Summary::of(f.markError), markA = Summary::of(markAbs), holes = Summary::of(f.holes), like = Summary::of(f.likeness);
+    std::printf("summary player=%s kind=%s speed=%d presses=%d missed=%d enter_median_ms=%.1f enter_min_ms=%.1f "
                 "enter_worst_ms=%.1f correct_median_ms=%.1f correct_worst_ms=%.1f offset_median_ms=%.2f "
                 "offset_max_ms=%.2f seams=%d gap_median_ms=%.1f gap_min_ms=%.1f gap_worst_ms=%.1f broken_median_ms=%.1f broken_worst_ms=%.1f past_median_ms=%.1f "
                 "past_min_ms=%.1f past_worst_ms=%.1f marks=%d mark_median_ms=%.2f mark_min_ms=%.2f mark_max_ms=%.2f "
-                "mark_abs_median_ms=%.2f mark_abs_worst_ms=%.2f foreign_ms=%.1f faults=%d\n",
-                argv[1], qPrintable(kind), f.loops, f.missed, heard.median, heard.min, heard.max, correct.median,
+                "mark_abs_median_ms=%.2f mark_abs_worst_ms=%.2f foreign_ms=%.1f holes=%d hole_worst_ms=%.1f likeness_median=%.3f likeness_min=%.3f faults=%d\n",
+                argv[1], qPrintable(kind), speed, f.loops, f.missed, heard.median, heard.min, heard.max, correct.median,
                 correct.max, offset.median, offset.max, gap.count, gap.median, gap.min, gap.max, broken.median, broken.max, past.median, past.min,
                 past.max, mark.count, mark.median, mark.min, mark.max, markA.median, markA.max,
-                framesToMs(double(f.foreignFrames)), faults);
+                framesToMs(double(f.foreignFrames)), holes.count, holes.max, like.median, like.min, faults);
     return f.missed == 0 && f.loops == presses ? 0 : 1;
 }

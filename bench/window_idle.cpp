@@ -11,31 +11,12 @@
 // and exit, from a single run.
 
 #include "AssembleWindow.h"
+#include "ProcessTimes.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <time.h>
-
 #include <cstdio>
-
-namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
