@@ -1,5 +1,6 @@
 #include "Pcm.h"
 
+#include "CaptureOutput.h"
 #include "Decoder.h"
 
 #include <QFile>
@@ -68,4 +69,13 @@ bool decodeStraight(const QString& path, Pcm* pcm, QString* error)
         return false;
     }
     return true;
+}
+
+Pcm capturedPcm(const CaptureRecording& recording)
+{
+    Pcm pcm;
+    pcm.rate = recording.format().sampleRate;
+    pcm.channels = recording.format().channels;
+    pcm.samples = recording.samples();
+    return pcm;
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class CaptureRecording;
+
 // Interleaved 16-bit sound held in memory, as the benchmarks compare it.
 struct Pcm {
     int rate = 0;
@@ -20,6 +22,8 @@ struct Pcm {
     }
 };
 
+// Everything a capture output recorded.
+Pcm capturedPcm(const CaptureRecording& recording);
 // Reads a 16-bit PCM wav file, as ffmpeg and mpv write them; false with a reason otherwise.
 bool readWav(const QString& path, Pcm* pcm, QString* error);
 // The whole recording through a Decoder opened fresh and read from frame 0.

@@ -54,11 +54,7 @@ Pcm playLoop(const QString& path, qint64 fromMs, qint64 toMs, int passes)
         }
     }
     device.close();
-    Pcm pcm;
-    pcm.rate = recording->format().sampleRate;
-    pcm.channels = recording->format().channels;
-    pcm.samples = recording->samples();
-    return pcm;
+    return capturedPcm(*recording);
 }
 
 QString signedRange(qint64 lo, qint64 hi)

@@ -62,11 +62,7 @@ Pcm playAt(const QString& path, int percent)
         QThread::usleep(200);
     }
     device.close();
-    Pcm pcm;
-    pcm.rate = recording->format().sampleRate;
-    pcm.channels = recording->format().channels;
-    pcm.samples = recording->samples();
-    return pcm;
+    return capturedPcm(*recording);
 }
 
 // The first channel's frames from `from` on, Hann-windowed.
