@@ -69,13 +69,16 @@ public:
     qint64 pull(qint16* out, qint64 maxFrames);
 
 private:
+    std::unique_ptr<RubberBand::RubberBandStretcher> makeStretcher() const;
     void processBlock(const float* interleaved, bool zeros);
     void retrieve();
     void closeIfDone();
 
     AudioFormat m_format;
     int m_percent;
+    Engine m_engine;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
+    bool m_begun = false;             // a segment has begun on m_stretcher
     std::vector<float> m_block;       // interleaved frames waiting for a whole block
     std::vector<std::vector<float>> m_planes;
     std::vector<qint16> m_out;        // interleaved frames out, from m_outAt on
