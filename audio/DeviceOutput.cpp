@@ -16,8 +16,13 @@ namespace {
 // itself holds only about one request, which is what a flush cannot take back.
 constexpr pa_usec_t kTargetLatencyUs = 500000;
 constexpr pa_usec_t kMinimumRequestUs = 20000;
-// A flushed stream starts sounding as soon as this much has arrived.
-constexpr pa_usec_t kPrebufferUs = 5000;
+// A flushed stream starts sounding once this much has arrived: more than a
+// sink takes at a time (20 ms on the pipe sink). Slower or faster, the time
+// stretch gives the first few ms of a play at once and the rest a moment
+// later; starting on those few, PulseAudio played the next 20 ms silent
+// (one resume in ten). At the recording's own speed the first piece is
+// 93 ms long, and a start is as quick as ever.
+constexpr pa_usec_t kPrebufferUs = 25000;
 // What the audio thread may write ahead of the server. Right after a flush
 // the server takes what it asks for, and the rest waits here for its next
 // request: until the audio thread's next top-up this is all the sound there
