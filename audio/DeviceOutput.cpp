@@ -16,7 +16,10 @@ namespace {
 // itself holds only about one request, which is what a flush cannot take back.
 constexpr pa_usec_t kTargetLatencyUs = 500000;
 constexpr pa_usec_t kMinimumRequestUs = 20000;
-// A flushed stream starts sounding as soon as this much has arrived.
+// A flushed stream starts sounding as soon as this much has arrived. What
+// follows a flush comes in one piece of up to 93 ms (Playback hands the
+// stretched sound over as it does the plain one), so the stream never
+// starts on a few ms and then waits for the rest.
 constexpr pa_usec_t kPrebufferUs = 5000;
 // What the audio thread may write ahead of the server. Right after a flush
 // the server takes what it asks for, and the rest waits here for its next

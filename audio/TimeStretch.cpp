@@ -29,20 +29,27 @@ TimeStretch::Engine TimeStretch::defaultEngine()
 TimeStretch::TimeStretch(const AudioFormat& format, int percent, Engine engine)
     : m_format(format), m_percent(std::max(1, percent)), m_engine(engine)
 {
-    makeStretcher();
+    m_stretcher = makeStretcher();
     m_planes.assign(size_t(format.channels), std::vector<float>(size_t(kBlockFrames)));
 }
 
-void TimeStretch::makeStretcher()
+std::unique_ptr<RubberBandStretcher> TimeStretch::makeStretcher() const
 {
+    // Transients reset the phases only above the range of a voice's
+    // fundamental: resetting every phase at each transient (the library's
+    // default) takes the steady sound around it off pitch. A 440 Hz tone
+    // between clicks 100 ms apart came out at 443 Hz at 75 % and at 436 Hz
+    // at 125 % (429 Hz from an mp3), wavering by 3 % within 20 ms.
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
                                            | RubberBandStretcher::OptionThreadingNever
-                                           | RubberBandStretcher::OptionChannelsTogether;
+                                           | RubberBandStretcher::OptionChannelsTogether
+                                           | RubberBandStretcher::OptionTransientsMixed;
     options |= m_engine == Engine::Finer ? RubberBandStretcher::OptionEngineFiner
                                          : RubberBandStretcher::OptionEngineFaster;
-    m_stretcher = std::make_unique<RubberBandStretcher>(size_t(m_format.sampleRate), size_t(m_format.channels),
-                                                        options, 100.0 / m_percent);
-    m_stretcher->setMaxProcessSize(size_t(kBlockFrames));
+    auto stretcher = std::make_unique<RubberBandStretcher>(size_t(m_format.sampleRate), size_t(m_format.channels), options,
+                                                           100.0 / m_percent);
+    stretcher->setMaxProcessSize(size_t(kBlockFrames));
+    return stretcher;
 }
 
 TimeStretch::~TimeStretch() = default;
@@ -59,13 +66,12 @@ qint64 TimeStretch::sourceOffset(qint64 frame, int percent)
 
 void TimeStretch::begin()
 {
-    // The finer engine keeps some of what it heard through a reset (two
-    // segments of the same frames then differ), so it is made anew (about
-    // 2.5 ms); the faster one resets to exactly its state when made.
-    if (m_engine == Engine::Finer)
-        makeStretcher();
-    else
-        m_stretcher->reset();
+    // A new stretcher for each segment but the first: with the options
+    // above, the library's reset() leaves some of the segment before
+    // behind, and the same frames would not come out the same again.
+    if (m_begun)
+        m_stretcher = makeStretcher();
+    m_begun = true;
     m_block.clear();
     m_out.clear();
     m_outAt = 0;

@@ -69,7 +69,7 @@ public:
     qint64 pull(qint16* out, qint64 maxFrames);
 
 private:
-    void makeStretcher();
+    std::unique_ptr<RubberBand::RubberBandStretcher> makeStretcher() const;
     void processBlock(const float* interleaved);
     void retrieve();
     void closeIfDone();
@@ -78,6 +78,7 @@ private:
     int m_percent;
     Engine m_engine;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;
+    bool m_begun = false;             // a segment has begun on m_stretcher
     std::vector<float> m_block;       // interleaved frames waiting for a whole block
     std::vector<float> m_recent;      // the segment's last frames, for its tail
     std::vector<std::vector<float>> m_planes;

@@ -172,6 +172,51 @@ private slots:
         QVERIFY(qAbs(paused - ms(lastHeard)) <= 1);
     }
 
+    // Slower or faster, the sound after a pause is heard without a break.
+    // The stretch gives its first few ms at once: a server that started to
+    // play on those alone (one resume in ten on PulseAudio) left the next
+    // 20 ms silent, before the rest that had come a moment later.
+    void resumeAtAnotherSpeedHasNoBreak()
+    {
+        StreamPlayer player(std::make_unique<DeviceOutput>());
+        player.setSpeed(75);
+        const qint64 from = m_server.frames();
+        player.setSource(noise());
+        player.play();
+        QTest::qWait(150);
+        for (int resume = 0; resume < 20; ++resume) {
+            player.pause();
+            QTest::qWait(50);
+            player.play();
+            QTest::qWait(100 + resume % 5);
+        }
+        player.stop();
+        QTest::qWait(50);
+        // Stretched white noise is never silent for long: every silence is a
+        // pause, and the sound between two of them lasts as long as it played.
+        const auto samples = m_server.samples(from);
+        auto silent = [&](qint64 f) { return samples[size_t(2 * f)] == 0 && samples[size_t(2 * f + 1)] == 0; };
+        const qint64 frames = qint64(samples.size()) / 2;
+        qint64 f = 0;
+        while (f < frames && silent(f))
+            ++f;
+        int sounds = 0;
+        while (f < frames) {
+            const qint64 start = f;
+            for (qint64 quiet = 0; f < frames && quiet < 8; ++f)
+                quiet = silent(f) ? quiet + 1 : 0;
+            const qint64 end = f < frames ? f - 8 : frames;
+            while (f < frames && silent(f))
+                ++f;
+            if (f < frames)
+                QVERIFY2(end - start >= kRate / 25, qPrintable(QStringLiteral("%1 ms of sound, then silence at frame %2")
+                                                                  .arg(ms(end - start))
+                                                                  .arg(end)));
+            ++sounds;
+        }
+        QVERIFY(sounds >= 1);
+    }
+
     // The server going away while playing: said once, and playing goes on silently.
     void serverGoneWhilePlaying()
     {
