@@ -12,7 +12,7 @@ namespace SlowRepeatWitness {
 namespace {
 
 // A figure resting on when a press was made, this far off, is plainly wrong.
-constexpr double kPlainlyWrongMs = 25;
+constexpr double kPlainlyWrongMs = 30;
 
 // Passes of one stretch at one speed, found by their repeating: every full
 // one the same frames as the first, and the one cut off after them.

@@ -36,7 +36,7 @@ struct Heard {
     // figures that rest on when the press or the change was made, and so on
     // the server's timing and the program's replies. A busy machine can
     // throw one of them off (as a reply from the server comes late); past
-    // 25 ms it is a fault here, and the caller holds them to 10 ms.
+    // 30 ms it is a fault here, and the caller holds them to 10 ms.
     std::vector<double> timingErrorsMs;
     QString summary() const;
 };

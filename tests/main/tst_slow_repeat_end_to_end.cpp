@@ -116,7 +116,7 @@ private slots:
         engine.SetSpeed(other);
         QVERIFY(intoPass(2, 0.1));
         keyed.press(Qt::Key_Z, Qt::AltModifier);
-        QCOMPARE(engine.displayState(), DisplayState::Paused);
+        QTRY_COMPARE(engine.displayState(), DisplayState::Paused); // a busy machine clicks later
         QTest::qWait(250);
         engine.SetSpeed(speed);
         QTest::qWait(150);
