@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include "Decoder.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
@@ -115,6 +117,20 @@ int bestLag(const std::vector<qint16>& whole, qint64 at, const std::vector<qint1
         }
     }
     return bestLag;
+}
+
+std::vector<qint16> decodeStraight(const QString& path)
+{
+    QString error;
+    auto decoder = Decoder::openFile(path, &error);
+    std::vector<qint16> all;
+    if (!decoder)
+        return all;
+    const int channels = decoder->format().channels;
+    std::vector<qint16> chunk(size_t(8192 * channels));
+    while (qint64 got = decoder->read(chunk.data(), 8192))
+        all.insert(all.end(), chunk.begin(), chunk.begin() + got * channels);
+    return all;
 }
 
 } // namespace Fixtures

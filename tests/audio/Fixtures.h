@@ -31,6 +31,10 @@ std::vector<qint16> toneBursts(int rate, qint64 frames, unsigned seed = 7);
 // frame of it can pass for silence.
 std::vector<qint16> whiteNoise(qint64 frames, int channels, unsigned seed = 11);
 
+// A recording decoded straight through by our Decoder, as the player's
+// timeline has it (interleaved); empty when it cannot be opened.
+std::vector<qint16> decodeStraight(const QString& path);
+
 // Runs the ffmpeg command-line tool: ffmpeg -i input <args> output.
 bool encode(const QString& input, const QString& output, const QStringList& args);
 

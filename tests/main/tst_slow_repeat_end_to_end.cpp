@@ -1,5 +1,4 @@
 #include "ClickedTone.h"
-#include "Decoder.h"
 #include "Fixtures.h"
 #include "KeyedWindow.h"
 #include "SlowRepeatWitness.h"
@@ -29,19 +28,6 @@ class TestSlowRepeatEndToEnd : public QObject {
 
     QString media(const QString& name) const { return m_media.filePath(name); }
 
-    static std::vector<qint16> decodeAll(const QString& path)
-    {
-        QString error;
-        auto decoder = Decoder::openFile(path, &error);
-        std::vector<qint16> all;
-        if (!decoder)
-            return all;
-        std::vector<qint16> chunk(8192 * 2);
-        while (qint64 got = decoder->read(chunk.data(), 8192))
-            all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
-        return all;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -50,7 +36,7 @@ private slots:
         QVERIFY(Fixtures::writeWav(media("clicks.wav"), kRate, 2, tone));
         QVERIFY(Fixtures::encode(media("clicks.wav"), media("clicks.mp3"), {"-b:a", "128k"}));
         for (const QString name : {"clicks.wav", "clicks.mp3"}) {
-            const std::vector<qint16> decoded = decodeAll(media(name));
+            const std::vector<qint16> decoded = Fixtures::decodeStraight(media(name));
             std::vector<double> onsets(ClickedTone::kClicks, -1);
             for (const auto& click : ClickedTone::locate(decoded, 0, qint64(decoded.size()) / 2, kRate))
                 onsets[size_t(click.index)] = click.frame / kRate;

@@ -1,4 +1,3 @@
-#include "Decoder.h"
 #include "Fixtures.h"
 #include "RepeatWitness.h"
 #include "KeyedWindow.h"
@@ -24,20 +23,6 @@ class TestSoak : public QObject {
     std::vector<qint16> m_noise;
 
     QString media(const QString& name) const { return m_media.filePath(name); }
-
-    // The recording decoded straight through, as our player's timeline has it.
-    static std::vector<qint16> decodeAll(const QString& path)
-    {
-        QString error;
-        auto decoder = Decoder::openFile(path, &error);
-        std::vector<qint16> all;
-        if (!decoder)
-            return all;
-        std::vector<qint16> chunk(8192 * 2);
-        while (qint64 got = decoder->read(chunk.data(), 8192))
-            all.insert(all.end(), chunk.begin(), chunk.begin() + got * 2);
-        return all;
-    }
 
     // Drives one side; `source` is what a straight decode of `file` gives.
     void soak(const QString& file, const std::vector<qint16>& source, unsigned seed)
@@ -160,7 +145,7 @@ private slots:
     }
 
     void waveSide() { soak(media("noise.wav"), m_noise, 1); }
-    void streamSide() { soak(media("noise.mp3"), decodeAll(media("noise.mp3")), 2); }
+    void streamSide() { soak(media("noise.mp3"), Fixtures::decodeStraight(media("noise.mp3")), 2); }
 };
 
 QTEST_MAIN(TestSoak)
