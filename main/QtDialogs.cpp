@@ -1,5 +1,7 @@
 #include "QtDialogs.h"
 
+#include "ChineseFileColumns.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -23,6 +25,7 @@ QString run(QWidget* parent, QFileDialog::AcceptMode mode, const QString& folder
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
