@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Dayboard {
 
 namespace {
@@ -28,8 +30,8 @@ QFont songFont(int pixels, bool bold)
 QLabel* label(QWidget* parent, const QString& text, const QRect& place, const QFont& f, const QColor& colour)
 {
     auto* l = new QLabel(text, parent);
-    l->setGeometry(place);
     l->setFont(f);
+    l->setGeometry(place);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, colour);
     l->setPalette(palette);
@@ -52,10 +54,14 @@ DayboardWindow::DayboardWindow(Clock& clock, UrlOpener openUrl, QWidget* parent)
     setAutoFillBackground(true);
 
     // Points to pixels at 96 dots an inch: 14.25 pt is 19 px, 72 pt 96 px, 36 pt 48 px.
-    yearLabel = label(this, QStringLiteral("2003"), twips(480, 120, 1095, 255), songFont(19, true), highlight);
-    monthLabel = label(this, QStringLiteral("1"), twips(1560, 120, 615, 255), songFont(19, true), highlight);
-    weekdayLabel = label(this, QStringLiteral("1"), twips(2280, 120, 1095, 255), songFont(19, true), highlight);
-    dayLabel = label(this, QStringLiteral("3"), twips(1320, 360, 1575, 1575), songFont(96, true), Qt::red);
+    // The date's row is as tall as its font's line, grown about its middle:
+    // the designed 17 pixels would cut a CJK font's 19-pixel glyphs.
+    const int dateLine = QFontMetrics(songFont(19, true)).height();
+    yearLabel = label(this, QStringLiteral("2003"), grownToHeight(twips(480, 120, 1095, 255), dateLine), songFont(19, true), highlight);
+    monthLabel = label(this, QStringLiteral("1"), grownToHeight(twips(1560, 120, 615, 255), dateLine), songFont(19, true), highlight);
+    weekdayLabel = label(this, QStringLiteral("1"), grownToHeight(twips(2280, 120, 1095, 255), dateLine), songFont(19, true), highlight);
+    // Wide enough for the widest two digits of a bold CJK font as well.
+    dayLabel = label(this, QStringLiteral("3"), twips(1320, 360, 1575 + 120, 1575), songFont(96, true), Qt::red);
 
     monthView = new QCalendarWidget(this);
     // It ends where the clock begins: drawn 60 twips taller, as designed, it
@@ -79,6 +85,8 @@ DayboardWindow::DayboardWindow(Clock& clock, UrlOpener openUrl, QWidget* parent)
     black.setColor(QPalette::Window, palette().color(QPalette::ButtonText));
     clockLabel->setPalette(black);
     clockLabel->setAutoFillBackground(true);
+    // The window reaches down to the clock's bottom, or its digits are cut.
+    setFixedHeight(std::max(height(), clockLabel->geometry().bottom() + 1));
 
     // Below the client area: never seen, as the window cannot grow to show them.
     const QColor inactiveBorder = palette().color(QPalette::Inactive, QPalette::Button);

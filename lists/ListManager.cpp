@@ -4,6 +4,7 @@
 #include "GbLineFile.h"
 #include "ListFile.h"
 #include "PathIni.h"
+#include "PathLabel.h"
 #include "Twips.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,9 +48,15 @@ ListManager::ListManager(const QString& appPath, Dialogs& dialogs, QWidget* main
     exitButton = button("退出", 3480, 3840);
 
     pathBar = new QStatusBar(this);
-    pathBar->setGeometry(twips(0, 4155, 4320, 270));
+    // The bar is as tall as its text needs, the window growing with it: a
+    // CJK font's line is taller than the 18 pixels of the design.
+    QRect barPlace = twips(0, 4155, 4320, 270);
+    const int grow = std::max(0, fontMetrics().height() + 6 - barPlace.height());
+    barPlace.setHeight(barPlace.height() + grow);
+    setFixedHeight(height() + grow);
+    pathBar->setGeometry(barPlace);
     pathBar->setSizeGripEnabled(false);
-    listPathPanel = new QLabel(pathBar);
+    listPathPanel = new PathLabel(QString(), pathBar);
     listPathPanel->setObjectName(QStringLiteral("one"));
     sparePanel = new QLabel(pathBar);
     sparePanel->setObjectName(QStringLiteral("two"));
@@ -221,7 +230,7 @@ void ListManager::rememberFolder(const QString& chosen)
 void ListManager::setListPath(const QString& path)
 {
     ListPath = path;
-    listPathPanel->setText(path);
+    listPathPanel->setPath(path);
 }
 
 void ListManager::enableEditing()

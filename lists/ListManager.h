@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditableList.h"
+#include "PathLabel.h"
 #include "SecondaryWindow.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ public:
     QPushButton* exitButton; // 退出
     QListWidget* entryList;
     QStatusBar* pathBar;
-    QLabel* listPathPanel; // the status bar's panel "one": ListPath
+    PathLabel* listPathPanel; // the status bar's panel "one": ListPath; a long one shows its end
     QLabel* sparePanel; // panel "two", never written
 
     // The commands.

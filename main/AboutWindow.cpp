@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 AboutWindow::AboutWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLiteral(" "), QSize(3450, 2565))
 {
     iconImage = new QLabel(this);
@@ -21,6 +23,7 @@ AboutWindow::AboutWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLi
     bold.setBold(true);
     bold.setPixelSize(14); // 10.5 points
     titleLabel->setFont(bold);
+    titleLabel->setGeometry(grownToHeight(titleLabel->geometry(), titleLabel->fontMetrics().height()));
 
     for (int top : {600, 1800}) {
         auto* line = new QFrame(this);
@@ -44,8 +47,11 @@ AboutWindow::AboutWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLi
 
     const QColor blue(0, 0, 255);
     mailCaption = label(QStringLiteral("Email:"), 0, 2040);
-    mailLabel = label(QString::fromUtf8(AuthorMailAddress), 480, 2040, blue);
+    mailLabel = labelAfter(mailCaption, QString::fromUtf8(AuthorMailAddress), blue);
     webCaption = label(QStringLiteral("网 址:"), 0, 2325);
-    webLabel = label(QString::fromUtf8(AuthorWebAddress), 600, 2325, blue);
+    webLabel = labelAfter(webCaption, QString::fromUtf8(AuthorWebAddress), blue);
+    showWhole(purposeText);
+    // The last line keeps its descenders clear of the window's edge.
+    setFixedHeight(std::max(height(), webLabel->geometry().bottom() + 1 + 3));
     closeButton->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "FixedPitchText.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 
 namespace {
@@ -35,6 +36,14 @@ QStringList fixedPitchLines(const QString& text, int columns)
 
 FixedPitchText::FixedPitchText(const QString& text, QWidget* parent) : QFrame(parent), m_text(text)
 {
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : {"NSimSun", "Noto Sans Mono CJK SC", "WenQuanYi Micro Hei Mono"})
+        if (installed.contains(QString::fromLatin1(family))) {
+            QFont fixed = font();
+            fixed.setFamily(QString::fromLatin1(family));
+            setFont(fixed);
+            break;
+        }
     setFrameShape(QFrame::NoFrame);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -47,6 +56,16 @@ int FixedPitchText::cellWidth() const
 }
 
 int FixedPitchText::columns() const { return contentsRect().width() / cellWidth(); }
+
+int FixedPitchText::drawnWidth(QChar c) const
+{
+    return qMin(fontMetrics().horizontalAdvance(c), cells(c) * cellWidth());
+}
+
+int FixedPitchText::heightForText() const
+{
+    return int(fixedPitchLines(m_text, columns()).size()) * fontMetrics().height() + 2 * frameWidth();
+}
 
 void FixedPitchText::paintEvent(QPaintEvent* event)
 {
@@ -61,8 +80,17 @@ void FixedPitchText::paintEvent(QPaintEvent* event)
         int x = area.left();
         for (QChar c : line) {
             const int width = cells(c) * cell;
-            if (!c.isSpace())
+            const int glyph = fontMetrics().horizontalAdvance(c);
+            if (c.isSpace()) {
+            } else if (glyph <= width) {
                 painter.drawText(QRect(x, y, width, lineHeight), Qt::AlignCenter, QString(c));
+            } else {
+                painter.save();
+                painter.translate(x, y);
+                painter.scale(qreal(width) / glyph, 1);
+                painter.drawText(QRect(0, 0, glyph, lineHeight), Qt::AlignCenter, QString(c));
+                painter.restore();
+            }
             x += width;
         }
         y += lineHeight;

@@ -14,7 +14,9 @@
 QStringList fixedPitchLines(const QString& text, int columns);
 
 // A read-only text box that draws its text on that grid of half-width cells,
-// whatever the widths of the installed font's own glyphs.
+// in a fixed-pitch CJK font where one is installed. A glyph wider than its
+// cells (a proportional font's "A" or ">" is wider than half a Chinese
+// character) is drawn narrower to fit them, so that it never runs into the next.
 class FixedPitchText : public QFrame {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
     QString text() const { return m_text; }
     // Half-width cells across the box at its present width and font.
     int columns() const;
+    // The box's height that shows all its lines at its present width.
+    int heightForText() const;
+    // How wide a character is drawn: its glyph's width, or its cells' where
+    // the glyph is wider (it is drawn narrower, never into the next cell).
+    int drawnWidth(QChar c) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,7 +39,6 @@ HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLite
                                               "退出       <Alt_Q>                                                  "
                                               "慢速/快速  <[>/<]>     原速       <=>"),
                                this);
-    // Six lines, down to the formats below: Noto's CJK fonts take 17 pixels a line.
     hotKeysText->setGeometry(twips(240, 1680, 6135, 1680));
     hotKeysText->setPalette(white);
 
@@ -54,6 +53,11 @@ HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLite
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     mailCaption = label(QStringLiteral("Email:"), 240, 4080);
-    mailLabel = label(QString::fromUtf8(AuthorMailAddress), 720, 4080, QColor(0, 0, 255));
+    mailLabel = labelAfter(mailCaption, QString::fromUtf8(AuthorMailAddress), QColor(0, 0, 255));
+    // Top to bottom, each box grown to its text moves the ones below.
+    showWhole(purposeText);
+    showWhole(repeatText);
+    showWhole(hotKeysText);
+    showWhole(formatsText);
     closeButton->setFocus();
 }

@@ -17,6 +17,7 @@
 #include "PositionSlider.h"
 #include "ReminderDates.h"
 #include "StreamPlayer.h"
+#include "PathLabel.h"
 #include "StudySettings.h"
 #include "Twips.h"
 #include "WaveDevice.h"
@@ -47,7 +48,10 @@ const QString kVoiceFilter =
 QIcon buttonIcon(const QString& file, const QSize& size)
 {
     const QPixmap normal = QIcon(file).pixmap(size);
+    // Drawn for the screen's pixels as the picture is, so that it fills the
+    // button at 200 % as well.
     QPixmap dim(normal.size());
+    dim.setDevicePixelRatio(normal.devicePixelRatio());
     dim.fill(Qt::black);
     QPainter painter(&dim);
     painter.setOpacity(0.3);
@@ -63,9 +67,12 @@ QIcon buttonIcon(const QString& file, const QSize& size)
 // label that changes ten times a second while playing then repaints alone,
 // without the panel, the window and the labels beside it under it. Its size
 // is fixed, so that new text asks for no layout either.
-QLabel* displayLabel(QWidget* parent, const QString& text, const QRect& place, const QColor& colour)
+// Its box is at least as tall as the font's line.
+template <typename Label = QLabel>
+Label* displayLabel(QWidget* parent, const QString& text, QRect place, const QColor& colour)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
+    place = grownToHeight(place, label->fontMetrics().height());
     label->setGeometry(place);
     label->setFixedSize(place.size());
     QPalette palette = label->palette();
@@ -164,16 +171,19 @@ void MainWindow::buildControls()
     blueLamp = lamp("lamp-blue");
     greenLamp = lamp("lamp-green");
     redLamp = lamp("lamp-red");
-    fileLabel = displayLabel(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
+    fileLabel = displayLabel<PathLabel>(client, QStringLiteral("语音文件名"), twips(600, 720, 4455, 180), QColor(0, 255, 0));
     // Wide enough for "正在复读..." in a CJK font; it ends where the countdown begins.
     statusLabel = displayLabel(client, QString(), twips(600, 960, 1080, 210), QColor(0, 255, 0));
     countdownLabel = displayLabel(client, QStringLiteral("离雅斯考试还有28天！"), twips(1680, 960, 2055, 255), QColor(255, 255, 0));
+    m_countdownFont = countdownLabel->font();
     positionLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
     timeSeparator = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
     lengthLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
-    // The countdown reaches a pixel below the panel, where the window shows
-    // through; it changes once a day, so it stays transparent.
+    // The countdown reaches below the panel, where the window shows
+    // through; it changes once a day, so it stays transparent. It ends
+    // clear of the time.
     countdownLabel->setAutoFillBackground(false);
+    countdownLabel->setFixedWidth(positionLabel->x() - 3 - countdownLabel->x());
     countdownLabel->hide();
     // The listening speed, while it is not normal, at the end of the file
     // name's row: the row below is full (status, countdown and times reach
@@ -327,6 +337,12 @@ void MainWindow::ShowExamCountdown()
     countdownLabel->hide();
     const auto lines = GbLineFile::readGbLines(ExamFilePath(AppPath)).lines;
     if (const std::optional<QString> caption = ExamCountdownCaption(lines, m_clock.today())) {
+        // A long name with a long count takes a smaller size of the same
+        // font rather than run under the time.
+        QFont font = m_countdownFont;
+        while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(*caption) > countdownLabel->width())
+            font.setPixelSize(font.pixelSize() - 1);
+        countdownLabel->setFont(font);
         countdownLabel->setText(*caption);
         countdownLabel->show();
     }
@@ -465,7 +481,7 @@ void MainWindow::setPositionText(const QString& text) { positionLabel->setText(t
 void MainWindow::setLengthText(const QString& text) { lengthLabel->setText(text); }
 void MainWindow::setSliderValue(int value) { positionSlider->setValue(value); }
 void MainWindow::setSliderMaximum(int maximum) { positionSlider->setMaximum(maximum); }
-void MainWindow::showFile(const QString& path) { fileLabel->setText(path); }
+void MainWindow::showFile(const QString& path) { fileLabel->setPath(path); }
 bool MainWindow::isWindowEnabled() const { return isEnabled(); }
 void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PathLabel.h"
 #include "PlayerView.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -108,7 +110,7 @@ public:
     QShortcut* normalSpeedKey;
     QSlider* positionSlider;
     QLabel* displayPanel; // the black panel behind the lamp and the texts
-    QLabel* fileLabel;
+    PathLabel* fileLabel; // the recording's whole path; a long one shows its end
     QLabel* statusLabel;
     QLabel* countdownLabel;
     QLabel* positionLabel;
@@ -156,6 +158,7 @@ private:
     Dialogs& m_dialogs;
     Clock& m_clock;
     Launcher& m_launcher;
+    QFont m_countdownFont; // the countdown's font, before a long text makes it smaller
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<ListManager> m_listManager;
     QWindow* m_lastFocusWindow = nullptr;

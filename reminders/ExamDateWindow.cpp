@@ -22,18 +22,23 @@ ExamDateWindow::ExamDateWindow(const QString& appPath, Dialogs& dialogs, const C
       m_dialogs(dialogs), m_path(ExamFilePath(appPath))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Captions as tall as the font's line; fields as tall as a line with
+    // their frames and margins.
+    const int line = fontMetrics().height();
+    const int field = line + 6;
     nameCaption = new QLabel(QStringLiteral("请输入考试名称"), this);
-    nameCaption->setGeometry(twips(120, 120, 1455, 165));
+    nameCaption->setGeometry(grownToHeight(twips(120, 120, 1455, 165), line));
     examNameEdit = new QLineEdit(QStringLiteral("雅斯"), this);
-    examNameEdit->setGeometry(twips(1560, 120, 1455, 270));
+    examNameEdit->setGeometry(grownToHeight(twips(1560, 120, 1455, 270), field));
     dateCaption = new QLabel(QStringLiteral("请输入考试日期"), this);
-    dateCaption->setGeometry(twips(120, 480, 1455, 165));
-    datePicker = makeDatePicker(this, twips(1560, 480, 1455, 255));
+    dateCaption->setGeometry(grownToHeight(twips(120, 480, 1455, 165), line));
+    datePicker = makeDatePicker(this, grownToHeight(twips(1560, 480, 1455, 255), field));
     showCountdownCheck = new QCheckBox(QStringLiteral("是否将距考试的天数显示到界面上?"), this);
-    // Qt's check mark is taller than the 12 pixels given: the box grows about its middle.
-    const QRect checkPlace = twips(120, 960, 3375, 180);
-    const int grow = std::max(0, showCountdownCheck->sizeHint().height() - checkPlace.height());
-    showCountdownCheck->setGeometry(checkPlace.adjusted(0, -grow / 2, 0, grow - grow / 2));
+    // Qt's check mark is taller than the 12 pixels given: the box grows about
+    // its middle. The window is wide enough for its whole text.
+    const QRect checkPlace = grownToHeight(twips(120, 960, 3375, 180), showCountdownCheck->sizeHint().height());
+    showCountdownCheck->setGeometry(checkPlace.x(), checkPlace.y(), showCountdownCheck->sizeHint().width(), checkPlace.height());
+    setFixedWidth(std::max(width(), showCountdownCheck->geometry().right() + 1 + checkPlace.x()));
     saveButton = new QPushButton(QStringLiteral("修 改"), this);
     saveButton->setGeometry(twips(360, 1440, 975, 375));
     exitButton = new QPushButton(QStringLiteral("退 出"), this);

@@ -119,7 +119,9 @@ private slots:
     {
         ManagerRig rig;
         ListManager& f = *rig.form;
-        QCOMPARE(f.size(), QSize(288, 295));
+        // The designed size, taller by what the path bar's text needs.
+        QCOMPARE(f.width(), 288);
+        QVERIFY(f.height() >= 295);
         const struct {
             QWidget* control;
             const char* caption;
@@ -132,6 +134,13 @@ private slots:
             {f.pathBar, "", {0, 277, 288, 18}},
         };
         for (const auto& row : table) {
+            if (row.control == f.pathBar) { // as tall as its text needs, from the designed top
+                QCOMPARE(row.control->geometry().topLeft(), row.place.topLeft());
+                QCOMPARE(row.control->width(), row.place.width());
+                QVERIFY(row.control->height() >= row.place.height());
+                QCOMPARE(row.control->geometry().bottom(), f.height() - 1);
+                continue;
+            }
             QCOMPARE(row.control->geometry(), row.place);
             if (auto* b = qobject_cast<QPushButton*>(row.control))
                 QCOMPARE(b->text(), QString::fromUtf8(row.caption)); // no access keys

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 // A main window in a temporary program folder, with scripted dialogs, a
 // clock set to 2026-12-12, a launcher that records, and capture outputs in
 // place of the sound device.
@@ -23,10 +25,14 @@ struct WindowRig {
     CaptureOutput::Pace pace;
     std::unique_ptr<MainWindow> window;
 
+    // `prepare` may put files into the program folder before the window starts.
     explicit WindowRig(CaptureOutput::Pace outputPace = CaptureOutput::AsFastAsFed,
-                       MainWindow::AudioOutputFactory outputs = {})
+                       MainWindow::AudioOutputFactory outputs = {},
+                       const std::function<void(const QString& folder)>& prepare = {})
         : pace(outputPace)
     {
+        if (prepare)
+            prepare(folder.path());
         if (!outputs)
             outputs = [this] { return std::make_unique<CaptureOutput>(pace, recording); };
         window = assembleMainWindow(folder.path(), {dialogs, clock, launcher, outputs});
