@@ -37,6 +37,8 @@
 #include <QSlider>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 const QString kVoiceFilter =
@@ -171,6 +173,21 @@ void MainWindow::buildControls()
     positionLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
     timeSeparator = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
     lengthLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
+    // Each time label is as wide as a long lecture's time in this font,
+    // "185:07.3": the two stand at the panel's right end, the position
+    // against the separator, and the countdown ends where they begin.
+    const int timeWidth = positionLabel->fontMetrics().horizontalAdvance(QStringLiteral("185:07.3"));
+    const int separatorWidth = timeSeparator->fontMetrics().horizontalAdvance(u'/');
+    const int panelEnd = displayPanel->geometry().right() + 1;
+    auto placeAt = [](QLabel* label, int left, int width) {
+        label->setFixedWidth(width);
+        label->move(left, label->y());
+    };
+    placeAt(lengthLabel, panelEnd - timeWidth, timeWidth);
+    placeAt(timeSeparator, lengthLabel->x() - separatorWidth, separatorWidth);
+    placeAt(positionLabel, timeSeparator->x() - timeWidth, timeWidth);
+    positionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countdownLabel->setFixedWidth(std::min(countdownLabel->width(), positionLabel->x() - countdownLabel->x()));
     // The countdown reaches a pixel below the panel, where the window shows
     // through; it changes once a day, so it stays transparent.
     countdownLabel->setAutoFillBackground(false);

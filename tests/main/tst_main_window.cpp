@@ -408,6 +408,29 @@ private slots:
         QVERIFY2(labels.join(' ').contains("文件名"), qPrintable(labels.join(' ')));
     }
 
+    // A long lecture's times show whole in the program's font, and the time
+    // labels cover nothing on the panel, the countdown's caption included.
+    void timeLabelsFitLongLectures()
+    {
+        setUpChineseUi(*qApp);
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        QLabel* const labels[] = {w.fileLabel, w.statusLabel, w.countdownLabel, w.positionLabel,
+                                  w.timeSeparator, w.lengthLabel};
+        for (QLabel* a : labels) {
+            QVERIFY(w.displayPanel->geometry().contains(a->geometry()) || a == w.countdownLabel);
+            for (QLabel* b : labels)
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                         qPrintable(a->text() + " / " + b->text()));
+        }
+        auto fits = [](QLabel* label, const QString& text) {
+            return label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+        };
+        QVERIFY(fits(w.countdownLabel, w.countdownLabel->text()));
+        for (const QString& time : {QString("00:00.0"), QString("99:59.9"), QString("100:00.0"), QString("185:07.3")})
+            QVERIFY2(fits(w.positionLabel, time) && fits(w.lengthLabel, time), qPrintable(time));
+    }
+
     // Exit closes the window and the wave device.
     void exitCloses()
     {
