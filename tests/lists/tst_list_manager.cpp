@@ -373,6 +373,21 @@ private slots:
         QVERIFY(rig.texts().last().contains("a.lst"));
         QVERIFY(rig.texts().last().contains("文件夹不存在"));
         QVERIFY(f.hasUnsavedChanges());
+
+        QVERIFY(QDir(rig.folder.path()).mkdir("lists"));
+        // A name typed without a suffix is saved as a list the dialogs show
+        // again; one with a suffix of its own keeps it.
+        const struct {
+            const char *typed, *written;
+        } names[] = {{"lists/第一课", "lists/第一课.lst"}, {"lists/第二课.txt", "lists/第二课.txt"},
+                     {"lists/第三课.LST", "lists/第三课.LST"}};
+        for (const auto& name : names) {
+            rig.dialogs.saveAnswers << rig.path(name.typed);
+            f.SaveListAs();
+            QCOMPARE(f.ListPath, rig.path(name.written));
+            QCOMPARE(GbLineFile::readGbLines(rig.path(name.written)).lines, (QStringList{"D:\\a.mp3", "D:\\b.mp3"}));
+        }
+        QVERIFY(!QFile::exists(rig.path("lists/第一课")));
     }
 
     // "文件已改变,是否保存?" before 打开, 新建, 退出 and the close box. Cancel
