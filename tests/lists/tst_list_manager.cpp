@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 #include "ListManager.h"
+#include "WindowRig.h"
 #include "GbLineFile.h"
 #include "SeamFakes.h"
 
@@ -112,6 +113,49 @@ private slots:
         QVERIFY(!f.isVisible());
         QVERIFY(rig.main.isEnabled());
         QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
+    // From the File menu, each time: the player behind the manager takes no
+    // key until the manager closes, and choosing the entry again while a
+    // manager is open brings that one forward with its unsaved list.
+    void openedFromTheMenuAgain_data()
+    {
+        QTest::addColumn<int>("openings");
+        QTest::newRow("once") << 1;
+        QTest::newRow("twice") << 2;
+        QTest::newRow("three times") << 3;
+    }
+    void openedFromTheMenuAgain()
+    {
+        QFETCH(int, openings);
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        for (int i = 1; i <= openings; ++i) {
+            w.makeListAction->trigger();
+            ListManager* manager = w.listManager();
+            QVERIFY(manager && manager->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(manager));
+            QVERIFY2(!w.isEnabled(), qPrintable(QString("opening %1").arg(i)));
+            rig.key(Qt::Key_Space); // the open button has the player's focus
+            rig.alt(Qt::Key_C);
+            QCOMPARE(rig.dialogs.openedIn.size(), 0);
+            if (i < openings) {
+                manager->exitButton->click();
+                QVERIFY(w.isEnabled());
+            }
+        }
+        ListManager* open = w.listManager();
+        open->NewList();
+        rig.dialogs.openAnswers << "D:\\课文\\1.mp3";
+        open->AddEntry();
+        w.makeListAction->trigger();
+        QCOMPARE(w.listManager(), open);
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->entries(), QStringList{"D:\\课文\\1.mp3"});
+        QVERIFY(!w.isEnabled());
+        rig.dialogs.answers << Answer::No;
+        open->exitButton->click();
+        QVERIFY(w.isEnabled());
     }
 
     // The layout table, in pixels of 15 twips.
