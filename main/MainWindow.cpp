@@ -291,8 +291,11 @@ void MainWindow::buildMenus()
     connect(makeListAction, &QAction::triggered, this, &MainWindow::ShowListManager);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
-    connect(examDateAction, &QAction::triggered, this,
-            [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(examDateAction, &QAction::triggered, this, [this] {
+        auto* window = new ExamDateWindow(AppPath, m_dialogs, m_clock, this);
+        connect(window, &ExamDateWindow::saved, this, &MainWindow::ShowExamCountdown);
+        window->show();
+    });
     connect(specialDatesAction, &QAction::triggered, this,
             [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
 }
@@ -338,7 +341,8 @@ void MainWindow::showSpeed()
     fileLabel->setFixedWidth(end - fileLabel->x());
 }
 
-// Computed once: the countdown is not refreshed while the program runs.
+// At start-up and after each save of the exam date; the days are not
+// counted again while the program runs on past midnight.
 void MainWindow::ShowExamCountdown()
 {
     countdownLabel->hide();

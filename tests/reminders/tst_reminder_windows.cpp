@@ -446,10 +446,27 @@ private slots:
         QPointer<ExamDateWindow> exam = qobject_cast<ExamDateWindow*>(opened());
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
-        exam->showCountdownCheck->setChecked(true);
-        exam->datePicker->setDate(QDate(2027, 3, 4));
-        exam->saveButton->click();
-        QVERIFY(!window->countdownLabel->isVisible()); // not until the next start
+        // Each save that writes shows the new countdown at once, or hides it;
+        // a refused one leaves it as it was.
+        const struct {
+            const char* name;
+            bool shown;
+            QDate date;
+            const char* countdown; // empty: hidden
+        } saves[] = {{"雅斯", true, QDate(2027, 3, 8), "离雅斯考试还有7天！"},
+                     {"托福", true, QDate(2027, 3, 4), "离托福考试还有3天！"},
+                     {"全国英语四级", true, QDate(2027, 3, 9), "离托福考试还有3天！"},
+                     {"托福", false, QDate(2027, 3, 4), ""},
+                     {"雅斯", true, QDate(2027, 3, 4), "离雅斯考试还有3天！"}};
+        for (const auto& save : saves) {
+            exam->examNameEdit->setText(save.name);
+            exam->showCountdownCheck->setChecked(save.shown);
+            exam->datePicker->setDate(save.date);
+            exam->saveButton->click();
+            QCOMPARE(window->countdownLabel->isVisible(), *save.countdown != 0);
+            if (*save.countdown)
+                QCOMPARE(window->countdownLabel->text(), QString(save.countdown));
+        }
         exam->exitButton->click();
         QVERIFY(gone(exam));
         QVERIFY(window->isEnabled());
