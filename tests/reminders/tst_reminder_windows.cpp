@@ -265,6 +265,42 @@ private slots:
         QCOMPARE(m_dialogs.messages.size(), 0);
     }
 
+    // A whole date typed into the field gives that date, over the whole date
+    // selected or from its year (tabbed into); today is 2027/3/1.
+    void specialTypedDate_data()
+    {
+        QTest::addColumn<bool>("wholeSelected");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        for (bool whole : {true, false}) {
+            const char* how = whole ? "over the selection" : "from the year";
+            QTest::addRow("%s, another year", how) << whole << "2028/1/2" << "2028/1/2          背单词";
+            QTest::addRow("%s, two-digit month and day", how) << whole << "2026/10/20" << "2026/10/20          背单词";
+            QTest::addRow("%s, last day", how) << whole << "2027/12/31" << "2027/12/31          背单词";
+            QTest::addRow("%s, leap day", how) << whole << "2028/2/29" << "2028/2/29          背单词";
+        }
+    }
+    void specialTypedDate()
+    {
+        QFETCH(bool, wholeSelected);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.reminderEdit->setFocus(Qt::OtherFocusReason);
+        form.datePicker->setFocus(Qt::TabFocusReason);
+        if (wholeSelected)
+            QTest::keyClick(form.datePicker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.datePicker, typed);
+        form.reminderEdit->setText("背单词");
+        form.addButton->click();
+        QCOMPARE(readFile("special.ini"), QStringList{line});
+        form.close();
+    }
+
     // After a delete the entry that moved up is selected, or the new last one.
     void specialDeleteSelection()
     {
