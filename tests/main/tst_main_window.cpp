@@ -68,6 +68,7 @@ private slots:
     {
         QVERIFY(Fixtures::writeWav(media("unit1.wav"), 44100, 2, Fixtures::counting(44100 * 3)));
         QVERIFY(Fixtures::writeWav(media("UNIT2.WAV"), 44100, 2, Fixtures::counting(44100 * 3)));
+        QVERIFY(Fixtures::encode(media("unit1.wav"), media("unit1.mp3"), {"-b:a", "128k"}));
     }
 
     void idleAfterStartUp()
@@ -169,6 +170,40 @@ private slots:
         QCOMPARE(w.engine().playerKind(), Engine::PlayerKind::Stream);
         QCOMPARE(w.waveDevice->Position(), qint64(-1)); // the wave device was closed
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+    }
+
+    // The recording playing or paused chosen again plays from its start on
+    // either player, with both marks back at its start.
+    void choosingAgainStartsOver_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("wav, playing") << "unit1.wav" << false;
+        QTest::newRow("wav, paused") << "unit1.wav" << true;
+        QTest::newRow("mp3, playing") << "unit1.mp3" << false;
+        QTest::newRow("mp3, paused") << "unit1.mp3" << true;
+    }
+    void choosingAgainStartsOver()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, paused);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        auto position = [&] {
+            return file.endsWith("wav") ? w.waveDevice->Position() : w.streamPlayer->position();
+        };
+        rig.dialogs.openAnswers << media(file) << media(file);
+        w.OpenVoiceFile();
+        QTRY_VERIFY(position() > 1000);
+        if (paused)
+            rig.alt(Qt::Key_Z);
+        QCOMPARE(w.statusLabel->text(), QString(paused ? "暂停..." : "正在播放..."));
+        w.openFileAction->trigger();
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QVERIFY2(position() < 500, qPrintable(QString::number(position())));
+        QCOMPARE(rig.engine().segmentStart(), 1.0);
+        QCOMPARE(rig.engine().segmentEnd(), 1.0);
+        QTRY_VERIFY(position() > 200); // and it plays on
     }
 
     // Focus, lamp and status after each operation, driven by keys as a learner would.
