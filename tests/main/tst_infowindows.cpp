@@ -59,6 +59,9 @@ private slots:
         rig.window->helpAction->trigger();
         HelpWindow* help = openWindow<HelpWindow>();
         QVERIFY(help);
+        // Top-level and unowned, without a task-bar entry of its own.
+        QVERIFY(help->isWindow() && !help->parentWidget());
+        QCOMPARE(help->windowHandle()->type(), Qt::Tool);
         QCOMPARE(help->windowTitle(), QString("帮助"));
         QCOMPARE(help->size(), QSize(448, 293));
         QCOMPARE(help->purposeText->toPlainText(),
@@ -109,6 +112,8 @@ private slots:
         rig.window->aboutAction->trigger();
         AboutWindow* about = openWindow<AboutWindow>();
         QVERIFY(about);
+        QVERIFY(about->isWindow() && !about->parentWidget());
+        QCOMPARE(about->windowHandle()->type(), Qt::Tool);
         QCOMPARE(about->windowTitle(), QString(" "));
         QCOMPARE(about->size(), QSize(230, 171));
         QCOMPARE(about->titleLabel->text(), QString("Vorel复读机"));
