@@ -16,12 +16,14 @@
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
+#include "SecondaryWindow.h"
 #include "StreamPlayer.h"
 #include "StudySettings.h"
 #include "Twips.h"
 #include "WaveDevice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -453,6 +455,19 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // While another window of the program is open this one takes no input,
+    // the window manager's close box included (it reaches a disabled
+    // window): the open window comes forward instead.
+    if (!isEnabled()) {
+        event->ignore();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<SecondaryWindow*>(window) && window->isVisible()) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+        return;
+    }
     waveDevice->close();
     event->accept();
 }
