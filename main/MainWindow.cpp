@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -106,11 +107,14 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
     connect(streamPlayer, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
 
     // Activation: when the window is first shown and whenever the focus comes
-    // back to it from another window of this program, not from another program.
+    // back to it from another window of this program, not from another
+    // program. Back from a dialog (a file dialog, a message box) it puts only
+    // the focus back: the lamp stays as the player shows it.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (window && window == windowHandle() && (m_lastFocusWindow || !m_activated))
-            activate();
+            activate(!m_lastFocusInDialog);
         m_lastFocusWindow = window;
+        m_lastFocusInDialog = isDialog(window);
     });
 
     loadAtStartUp();
@@ -364,11 +368,20 @@ void MainWindow::ShowSpecialReminders()
         m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
 }
 
-void MainWindow::activate()
+void MainWindow::activate(bool restoreLamp)
 {
     m_activated = true;
     m_engine->RestoreFocus();
-    m_engine->RestoreLamp();
+    if (restoreLamp)
+        m_engine->RestoreLamp();
+}
+
+bool MainWindow::isDialog(const QWindow* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return qobject_cast<QDialog*>(top) != nullptr;
+    return false;
 }
 
 void MainWindow::OpenVoiceFile()

@@ -368,6 +368,64 @@ private slots:
         QCOMPARE(lamp(w), 3);
     }
 
+    // A file dialog or message box closed hands the focus back to the
+    // player's button; the lamp stays as the player shows it in each state.
+    void lampAfterADialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("shownLamp"); // 1 blue, 2 green, 3 red
+        QTest::addColumn<QString>("focus"); // the focused button's tool tip
+        const struct {
+            const char* state;
+            int lamp;
+            const char* focus;
+        } states[] = {{"idle", 1, "选择声音文件(ALT+C)"},     {"playing", 2, "复读(空格键)"},
+                      {"repeating", 3, "复读(空格键)"},        {"paused while playing", 2, "继续(空格键)"},
+                      {"paused while repeating", 3, "继续(空格键)"}, {"stopped", 1, "开始播放(ALT+S)"}};
+        for (const char* dialog : {"file dialog", "message box"})
+            for (const auto& s : states)
+                QTest::addRow("%s, %s", dialog, s.state) << dialog << s.state << s.lamp << s.focus;
+    }
+    void lampAfterADialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, state);
+        QFETCH(int, shownLamp);
+        QFETCH(QString, focus);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        if (state != "idle") {
+            rig.dialogs.openAnswers << media("unit1.wav");
+            rig.key(Qt::Key_Space);
+            QTRY_VERIFY(w.waveDevice->Position() > 300);
+        }
+        if (state.contains("repeating"))
+            rig.key(Qt::Key_Space);
+        if (state.startsWith("paused"))
+            rig.alt(Qt::Key_Z);
+        if (state == "stopped")
+            rig.alt(Qt::Key_X);
+        QCOMPARE(lamp(w), shownLamp);
+
+        std::unique_ptr<QDialog> shown;
+        if (dialog == "file dialog") {
+            auto* files = new QFileDialog(&w);
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            shown.reset(files);
+        } else {
+            shown = std::make_unique<QMessageBox>(QMessageBox::Information, "提示窗口", "无法记住文件夹", QMessageBox::Ok, &w);
+        }
+        shown->show();
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        shown->reject();
+        w.activateWindow(); // the window manager hands the focus back
+        QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
+        QTRY_COMPARE(rig.focus()->toolTip(), focus);
+        QCOMPARE(lamp(w), shownLamp);
+    }
+
     void menus()
     {
         WindowRig rig;
