@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutWindow.h"
+#include "AccessKeyButton.h"
 #include "AudioOutput.h"
 #include "Clock.h"
 #include "DatedRemindersWindow.h"
@@ -210,7 +211,7 @@ void MainWindow::buildControls()
     // Each one runs the Click of the button it stands for by a direct call;
     // only its own enabled state gates it.
     auto hidden = [&](const char* caption, int left, PlayerButton pressed) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), client);
+        auto* b = new AccessKeyButton(QString::fromLatin1(caption), client);
         b->setGeometry(twips(left, 3120, 600, 300));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, pressed] { press(pressed); });

@@ -247,6 +247,33 @@ private slots:
         QCOMPARE(rig.focus(), w.repeatButton);
     }
 
+    // Alt with a letter presses its button as the key goes down, as the space
+    // bar's own key does, and opens no menu when Alt is released.
+    void accessKeysActOnKeyDown()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        rig.key(Qt::Key_Space);
+        QTRY_VERIFY(w.waveDevice->Position() > 500);
+        const struct {
+            Qt::Key letter;
+            const char* status;
+        } presses[] = {{Qt::Key_Z, "暂停..."}, {Qt::Key_Z, "正在播放..."}, {Qt::Key_X, "停止播放"}, {Qt::Key_S, "正在播放..."}};
+        for (const auto& press : presses) {
+            const qint64 position = w.waveDevice->Position();
+            QTest::keyPress(w.windowHandle(), press.letter, Qt::AltModifier);
+            QCOMPARE(w.statusLabel->text(), QString(press.status));
+            if (press.letter == Qt::Key_Z && QString(press.status) == "暂停...")
+                QVERIFY2(rig.engine().pausePosition() - position < 50,
+                         qPrintable(QString("paused at %1 ms, pressed at %2 ms").arg(rig.engine().pausePosition()).arg(position)));
+            QTest::keyRelease(w.windowHandle(), press.letter, Qt::AltModifier);
+            QTest::qWait(150); // nothing more comes of it
+            QCOMPARE(w.statusLabel->text(), QString(press.status));
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        }
+    }
+
     // [ ] and = change the speed at once whatever button has the focus, in
     // every state, and press nothing: the state and the focus stay as they
     // were. The speed shows while it is not normal, and is saved each time.
