@@ -14,6 +14,7 @@
 #include "Launcher.h"
 #include "ListManager.h"
 #include "ListeningSpeed.h"
+#include "MenuBarKeys.h"
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
@@ -271,7 +272,8 @@ void MainWindow::press(PlayerButton pressed)
     }
 }
 
-// The entries a learner sees, and their separators. The menus have no shortcuts.
+// The entries a learner sees, and their separators. The menus have no
+// shortcuts; F10 or Alt alone opens the first (MenuBarKeys).
 void MainWindow::buildMenus()
 {
     auto entry = [&](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
@@ -292,6 +294,8 @@ void MainWindow::buildMenus()
     helpAction = entry(helpMenu, "帮助");
     helpMenu->addSeparator();
     aboutAction = entry(helpMenu, "关于复读机");
+
+    new MenuBarKeys(*this, [this] { m_engine->RestoreFocus(); });
 
     connect(openFileAction, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
     connect(playListAction, &QAction::triggered, this, &MainWindow::OpenVoiceList);

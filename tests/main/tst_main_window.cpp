@@ -274,6 +274,50 @@ private slots:
         }
     }
 
+    // F10, or Alt pressed and released alone, opens the first menu; Esc gives
+    // the player its keys back; Alt with a letter is still the letter's button.
+    void menusByKeyboard()
+    {
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        auto popup = [] { return QApplication::activePopupWidget(); };
+        auto loneAlt = [&] {
+            QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+            QTest::simulateEvent(w.windowHandle(), false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        };
+        rig.key(Qt::Key_F10);
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Right);
+        QTRY_COMPARE(popup(), w.toolsMenu);
+        QTest::keyClick(popup(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.focus(), w.openButton);
+        QCOMPARE(popup(), nullptr);
+        rig.key(Qt::Key_Space); // the player's again: open
+        QCOMPARE(rig.dialogs.openedIn.size(), 1);
+
+        loneAlt();
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.focus(), w.openButton);
+        QCOMPARE(popup(), nullptr);
+
+        // Alt, then a letter, then Alt released: the button, and no menu.
+        QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+        QTest::simulateEvent(w.windowHandle(), true, Qt::Key_C, Qt::AltModifier, "c", false);
+        QCOMPARE(rig.dialogs.openedIn.size(), 2);
+        QTest::simulateEvent(w.windowHandle(), false, Qt::Key_C, Qt::AltModifier, "c", false);
+        QTest::simulateEvent(w.windowHandle(), false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        QTest::qWait(50);
+        QCOMPARE(popup(), nullptr);
+
+        // A command chosen by keys runs as from the mouse.
+        rig.key(Qt::Key_F10);
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Return); // 打开文件
+        QTRY_COMPARE(rig.dialogs.openedIn.size(), 3);
+        QTRY_COMPARE(rig.focus(), w.openButton);
+    }
+
     // [ ] and = change the speed at once whatever button has the focus, in
     // every state, and press nothing: the state and the focus stay as they
     // were. The speed shows while it is not normal, and is saved each time.
