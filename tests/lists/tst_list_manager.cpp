@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringEncoder>
@@ -144,12 +145,12 @@ private slots:
                 QVERIFY(w.isEnabled());
             }
         }
-        ListManager* open = w.listManager();
+        QPointer<ListManager> open = w.listManager();
         open->NewList();
         rig.dialogs.openAnswers << "D:\\课文\\1.mp3";
         open->AddEntry();
         w.makeListAction->trigger();
-        QCOMPARE(w.listManager(), open);
+        QVERIFY(open && w.listManager() == open);
         QVERIFY(open->isVisible());
         QCOMPARE(open->entries(), QStringList{"D:\\课文\\1.mp3"});
         QVERIFY(!w.isEnabled());
