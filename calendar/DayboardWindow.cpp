@@ -136,15 +136,17 @@ void DayboardWindow::TickClock() { clockLabel->setText(TimeText(m_clock.now().ti
 // Whatever the event says, the calendar's own value is the day to show.
 void DayboardWindow::ShowChosenDay() { ShowDate(monthView->selectedDate()); }
 
+QUrl WebLinkTarget(const QString& address)
+{
+    return QUrl(address + u'/');
+}
+
 bool DayboardWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease && watched != webAddressLabel && watched != mailAddressLabel)
         ShowChosenDay();
     else if (event->type() == QEvent::MouseButtonRelease && watched == webAddressLabel) {
-        QString web = QString::fromUtf8(AuthorWebAddress);
-        if (!web.endsWith(u'/'))
-            web += u'/';
-        m_openUrl(QUrl(web));
+        m_openUrl(WebLinkTarget(QString::fromUtf8(AuthorWebAddress)));
     } else if (event->type() == QEvent::MouseButtonRelease && watched == mailAddressLabel)
         m_openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(AuthorMailAddress)));
     return QWidget::eventFilter(watched, event);

@@ -12,6 +12,10 @@ class QTimer;
 
 namespace Dayboard {
 
+// What the web address label opens: the address with "/" after it, whether
+// or not it already ends in one.
+QUrl WebLinkTarget(const QString& address);
+
 // The desk calendar's one window: the chosen day in large type with its
 // year, month and weekday, a month calendar to choose another day, and a
 // clock that ticks every second.

@@ -12,6 +12,7 @@ SecondaryWindow::SecondaryWindow(QWidget* mainWindow, const QString& caption, co
     if (m_mainWindow) {
         setWindowIcon(m_mainWindow->windowIcon());
         m_mainWindow->setEnabled(false);
+        m_disablesMainWindow = true;
         // A window left open when the main window goes (the program ends) goes with it.
         connect(m_mainWindow, &QObject::destroyed, this, [this] { delete this; });
     }
@@ -40,6 +41,7 @@ void SecondaryWindow::closeEvent(QCloseEvent* event)
 
 void SecondaryWindow::enableMainWindow()
 {
-    if (m_mainWindow)
+    if (m_mainWindow && m_disablesMainWindow)
         m_mainWindow->setEnabled(true);
+    m_disablesMainWindow = false;
 }

@@ -27,4 +27,7 @@ private:
     void enableMainWindow();
 
     QPointer<QWidget> m_mainWindow;
+    // Until this window closes: a window closed earlier and deleted later
+    // must not enable the main window behind another that disabled it.
+    bool m_disablesMainWindow = false;
 };

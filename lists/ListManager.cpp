@@ -141,9 +141,12 @@ void ListManager::SaveListAs()
 {
     if (!mayWrite(nullptr))
         return;
-    const QString chosen = m_dialogs.saveFileName(PathIni::folder(PathIniFile), kListFilter);
+    QString chosen = m_dialogs.saveFileName(PathIni::folder(PathIniFile), kListFilter);
     if (chosen.isEmpty())
         return;
+    // A name typed without a suffix becomes a list the list dialogs show again.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".lst");
     rememberFolder(chosen);
     if (!writeList(chosen))
         return;

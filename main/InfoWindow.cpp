@@ -15,6 +15,9 @@ InfoWindow::InfoWindow(QWidget& mainWindow, const QString& caption, const QSize&
     : SecondaryWindow(&mainWindow, caption, twips(0, 0, clientTwips.width(), clientTwips.height()).size())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window: top-level and unowned as before, but with no entry of
+    // its own in the task bar.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
 }
 
 void InfoWindow::keyPressEvent(QKeyEvent* event)

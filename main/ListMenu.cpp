@@ -29,9 +29,17 @@ void MainWindow::OpenVoiceList()
     m_engine->PlaySelected();
 }
 
-// A new manager each time: it starts empty, with nothing to save.
+// A new manager each time: it starts empty, with nothing to save. One still
+// open is brought forward instead, its list kept.
 void MainWindow::ShowListManager()
 {
+    if (m_listManager && m_listManager->isVisible()) {
+        m_listManager->raise();
+        m_listManager->activateWindow();
+        return;
+    }
+    // The closed one goes before the new one disables this window.
+    m_listManager.reset();
     m_listManager = std::make_unique<ListManager>(AppPath, m_dialogs, this);
     m_listManager->show();
 }

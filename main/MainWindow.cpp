@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutWindow.h"
+#include "AccessKeyButton.h"
 #include "AudioOutput.h"
 #include "Clock.h"
 #include "DatedRemindersWindow.h"
@@ -13,17 +14,21 @@
 #include "Launcher.h"
 #include "ListManager.h"
 #include "ListeningSpeed.h"
+#include "MenuBarKeys.h"
 #include "PathIni.h"
+#include "PathLabel.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
+#include "SecondaryWindow.h"
 #include "StreamPlayer.h"
-#include "PathLabel.h"
 #include "StudySettings.h"
 #include "Twips.h"
 #include "WaveDevice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -37,6 +42,8 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,11 +116,14 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
     connect(streamPlayer, &StreamPlayer::decodingFailed, m_engine.get(), &Engine::ReportPlaybackFailure);
 
     // Activation: when the window is first shown and whenever the focus comes
-    // back to it from another window of this program, not from another program.
+    // back to it from another window of this program, not from another
+    // program. Back from a dialog (a file dialog, a message box) it puts only
+    // the focus back: the lamp stays as the player shows it.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (window && window == windowHandle() && (m_lastFocusWindow || !m_activated))
-            activate();
+            activate(!m_lastFocusInDialog);
         m_lastFocusWindow = window;
+        m_lastFocusInDialog = isDialog(window);
     });
 
     loadAtStartUp();
@@ -179,6 +189,20 @@ void MainWindow::buildControls()
     positionLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(3690, 975, 735, 210), QColor(0, 255, 0));
     timeSeparator = displayLabel(client, QStringLiteral("/"), twips(4320, 975, 120, 210), QColor(0, 255, 0));
     lengthLabel = displayLabel(client, QStringLiteral("00:00.0"), twips(4410, 975, 720, 210), QColor(0, 255, 0));
+    // Each time label is as wide as a long lecture's time in this font,
+    // "185:07.3": the two stand at the panel's right end, the position
+    // against the separator, and the countdown ends where they begin.
+    const int timeWidth = positionLabel->fontMetrics().horizontalAdvance(QStringLiteral("185:07.3"));
+    const int separatorWidth = timeSeparator->fontMetrics().horizontalAdvance(u'/');
+    const int panelEnd = displayPanel->geometry().right() + 1;
+    auto placeAt = [](QLabel* label, int left, int width) {
+        label->setFixedWidth(width);
+        label->move(left, label->y());
+    };
+    placeAt(lengthLabel, panelEnd - timeWidth, timeWidth);
+    placeAt(timeSeparator, lengthLabel->x() - separatorWidth, separatorWidth);
+    placeAt(positionLabel, timeSeparator->x() - timeWidth, timeWidth);
+    positionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The countdown reaches below the panel, where the window shows
     // through; it changes once a day, so it stays transparent. It ends
     // clear of the time.
@@ -197,7 +221,7 @@ void MainWindow::buildControls()
     // Each one runs the Click of the button it stands for by a direct call;
     // only its own enabled state gates it.
     auto hidden = [&](const char* caption, int left, PlayerButton pressed) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), client);
+        auto* b = new AccessKeyButton(QString::fromLatin1(caption), client);
         b->setGeometry(twips(left, 3120, 600, 300));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, pressed] { press(pressed); });
@@ -257,7 +281,8 @@ void MainWindow::press(PlayerButton pressed)
     }
 }
 
-// The entries a learner sees, and their separators. The menus have no shortcuts.
+// The entries a learner sees, and their separators. The menus have no
+// shortcuts; F10 or Alt alone opens the first (MenuBarKeys).
 void MainWindow::buildMenus()
 {
     auto entry = [&](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
@@ -279,13 +304,18 @@ void MainWindow::buildMenus()
     helpMenu->addSeparator();
     aboutAction = entry(helpMenu, "关于复读机");
 
+    new MenuBarKeys(*this, [this] { m_engine->RestoreFocus(); });
+
     connect(openFileAction, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
     connect(playListAction, &QAction::triggered, this, &MainWindow::OpenVoiceList);
     connect(makeListAction, &QAction::triggered, this, &MainWindow::ShowListManager);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
-    connect(examDateAction, &QAction::triggered, this,
-            [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(examDateAction, &QAction::triggered, this, [this] {
+        auto* window = new ExamDateWindow(AppPath, m_dialogs, m_clock, this);
+        connect(window, &ExamDateWindow::saved, this, &MainWindow::ShowExamCountdown);
+        window->show();
+    });
     connect(specialDatesAction, &QAction::triggered, this,
             [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
 }
@@ -331,7 +361,8 @@ void MainWindow::showSpeed()
     fileLabel->setFixedWidth(end - fileLabel->x());
 }
 
-// Computed once: the countdown is not refreshed while the program runs.
+// At start-up and after each save of the exam date; the days are not
+// counted again while the program runs on past midnight.
 void MainWindow::ShowExamCountdown()
 {
     countdownLabel->hide();
@@ -357,11 +388,20 @@ void MainWindow::ShowSpecialReminders()
         m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
 }
 
-void MainWindow::activate()
+void MainWindow::activate(bool restoreLamp)
 {
     m_activated = true;
     m_engine->RestoreFocus();
-    m_engine->RestoreLamp();
+    if (restoreLamp)
+        m_engine->RestoreLamp();
+}
+
+bool MainWindow::isDialog(const QWindow* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return qobject_cast<QDialog*>(top) != nullptr;
+    return false;
 }
 
 void MainWindow::OpenVoiceFile()
@@ -448,6 +488,19 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // While another window of the program is open this one takes no input,
+    // the window manager's close box included (it reaches a disabled
+    // window): the open window comes forward instead.
+    if (!isEnabled()) {
+        event->ignore();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<SecondaryWindow*>(window) && window->isVisible()) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+        return;
+    }
     waveDevice->close();
     event->accept();
 }

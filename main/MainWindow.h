@@ -142,8 +142,9 @@ private:
     void buildMenus();
     // Start-up, before the window is first shown: folders, reminders, the idle player.
     void loadAtStartUp();
-    // The window has the focus back: the player's focus and lamp as its state says.
-    void activate();
+    // The window has the focus back: the player's focus, and the lamp, as its state says.
+    void activate(bool restoreLamp = true);
+    static bool isDialog(const QWindow* window);
     // The open dialog, started in the folder path.ini remembers; empty when cancelled.
     QString ChooseFileToOpen(const QString& filter);
     // path.ini keeps the folder of the file chosen; a failed write is reported.
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<ListManager> m_listManager;
     QWindow* m_lastFocusWindow = nullptr;
+    bool m_lastFocusInDialog = false;
     bool m_activated = false;
     bool m_speedSaveFailureTold = false;
     QPointer<HelpWindow> m_help;

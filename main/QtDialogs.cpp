@@ -19,6 +19,13 @@ QString qtFilter(const QString& filter)
     return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
 }
 
+// "语音文件(*.lst)|*.lst" gives "lst"; empty when the first pattern names no suffix.
+QString defaultSuffix(const QString& filter)
+{
+    const QString first = filter.mid(filter.indexOf(u'|') + 1).section(u';', 0, 0);
+    return first.startsWith(QLatin1String("*.")) && first.indexOf(u'*', 1) < 0 ? first.mid(2) : QString();
+}
+
 QString run(QWidget* parent, QFileDialog::AcceptMode mode, const QString& folder, const QString& filter)
 {
     QFileDialog dialog(parent, QString(), folder, qtFilter(filter));
@@ -26,6 +33,11 @@ QString run(QWidget* parent, QFileDialog::AcceptMode mode, const QString& folder
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    // A name typed without a suffix is saved with the filter's first one
+    // ("第一课" as "第一课.lst"), and the question before replacing a file
+    // asks about that name.
+    if (mode == QFileDialog::AcceptSave)
+        dialog.setDefaultSuffix(defaultSuffix(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -338,6 +338,10 @@ void Engine::FollowWave()
 
 void Engine::StartPlayStream()
 {
+    // The stream player takes a paused recording up where it paused; a start
+    // plays from the beginning, also when the paused one is chosen again.
+    if (m_display == DisplayState::Paused)
+        m_stream.stop();
     m_segmentStart = m_segmentEnd = 1.0;
     m_repeat = RepeatState::PlayingOn;
     m_streamPhase = StreamPhase::Starting;

@@ -7,5 +7,5 @@ QString FormatPlayTime(qint64 ms)
     const qint64 s = ms / 1000 - 60 * m;
     const qint64 t = (ms - 60000 * m - 1000 * s) / 100;
     auto lastDigits = [](qint64 n, int count) { return (QStringLiteral("000") + QString::number(n)).right(count); };
-    return lastDigits(m, 2) + u':' + lastDigits(s, 2) + u'.' + lastDigits(t, 1);
+    return (m < 100 ? lastDigits(m, 2) : QString::number(m)) + u':' + lastDigits(s, 2) + u'.' + lastDigits(t, 1);
 }

@@ -82,5 +82,6 @@ void ExamDateWindow::Save()
         m_dialogs.notice(QStringLiteral("无法写入 %1: %2").arg(m_path, error), Dialogs::Icon::Error);
         return;
     }
+    emit saved();
     m_dialogs.notice(QStringLiteral("已写入成功！"), Dialogs::Icon::Information);
 }

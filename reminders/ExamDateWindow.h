@@ -11,8 +11,8 @@ class QLineEdit;
 class QPushButton;
 
 // "考试日期设置": the exam's name and date, and whether the main window shows
-// the countdown at start-up. Saving writes exam.ini; the countdown on the
-// main window changes only at the next start.
+// the countdown. Saving writes exam.ini and says so (saved()), so that the
+// main window shows the new countdown at once.
 class ExamDateWindow : public SecondaryWindow {
     Q_OBJECT
 public:
@@ -29,6 +29,10 @@ public:
 
     // Save: "修 改".
     void Save();
+
+signals:
+    // exam.ini now holds what the window shows.
+    void saved();
 
 protected:
     bool event(QEvent* event) override;

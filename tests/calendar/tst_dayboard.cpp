@@ -1,3 +1,4 @@
+#include "AuthorAddress.h"
 #include "DayboardWindow.h"
 #include "DayTexts.h"
 #include "SeamFakes.h"
@@ -161,6 +162,22 @@ private slots:
         compareShown(w, QDate(2026, 12, 12));
     }
 
+    // The web link always puts "/" after the address, also after one that ends in "/".
+    void webLinkTarget_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("bare host") << "https://vorel.example.org" << "https://vorel.example.org/";
+        QTest::newRow("ends in /") << "https://vorel.example.org/" << "https://vorel.example.org//";
+        QTest::newRow("a page") << "http://example.org/vorel/index.html" << "http://example.org/vorel/index.html/";
+    }
+    void webLinkTarget()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QCOMPARE(Dayboard::WebLinkTarget(address).toString(), opened);
+    }
+
     // The two address labels open the web page and a mail to the author.
     void links()
     {
@@ -171,7 +188,7 @@ private slots:
         QTest::mouseClick(w.webAddressLabel, Qt::LeftButton);
         QTest::mouseClick(w.mailAddressLabel, Qt::LeftButton);
         QCOMPARE(opened.size(), 2);
-        QVERIFY(opened[0].toString().endsWith('/'));
+        QCOMPARE(opened[0], QUrl(QString(AuthorWebAddress) + "/"));
         QCOMPARE(opened[0].scheme(), QString("https"));
         QCOMPARE(opened[1].scheme(), QString("mailto"));
         QVERIFY(w.mailAddressLabel->text().endsWith(opened[1].path()));

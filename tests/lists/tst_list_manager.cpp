@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 #include "ListManager.h"
+#include "WindowRig.h"
 #include "GbLineFile.h"
 #include "SeamFakes.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringEncoder>
@@ -112,6 +114,49 @@ private slots:
         QVERIFY(!f.isVisible());
         QVERIFY(rig.main.isEnabled());
         QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
+    // From the File menu, each time: the player behind the manager takes no
+    // key until the manager closes, and choosing the entry again while a
+    // manager is open brings that one forward with its unsaved list.
+    void openedFromTheMenuAgain_data()
+    {
+        QTest::addColumn<int>("openings");
+        QTest::newRow("once") << 1;
+        QTest::newRow("twice") << 2;
+        QTest::newRow("three times") << 3;
+    }
+    void openedFromTheMenuAgain()
+    {
+        QFETCH(int, openings);
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        for (int i = 1; i <= openings; ++i) {
+            w.makeListAction->trigger();
+            ListManager* manager = w.listManager();
+            QVERIFY(manager && manager->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(manager));
+            QVERIFY2(!w.isEnabled(), qPrintable(QString("opening %1").arg(i)));
+            rig.key(Qt::Key_Space); // the open button has the player's focus
+            rig.alt(Qt::Key_C);
+            QCOMPARE(rig.dialogs.openedIn.size(), 0);
+            if (i < openings) {
+                manager->exitButton->click();
+                QVERIFY(w.isEnabled());
+            }
+        }
+        QPointer<ListManager> open = w.listManager();
+        open->NewList();
+        rig.dialogs.openAnswers << "D:\\课文\\1.mp3";
+        open->AddEntry();
+        w.makeListAction->trigger();
+        QVERIFY(open && w.listManager() == open);
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->entries(), QStringList{"D:\\课文\\1.mp3"});
+        QVERIFY(!w.isEnabled());
+        rig.dialogs.answers << Answer::No;
+        open->exitButton->click();
+        QVERIFY(w.isEnabled());
     }
 
     // The layout table, in pixels of 15 twips.
@@ -382,6 +427,21 @@ private slots:
         QVERIFY(rig.texts().last().contains("a.lst"));
         QVERIFY(rig.texts().last().contains("文件夹不存在"));
         QVERIFY(f.hasUnsavedChanges());
+
+        QVERIFY(QDir(rig.folder.path()).mkdir("lists"));
+        // A name typed without a suffix is saved as a list the dialogs show
+        // again; one with a suffix of its own keeps it.
+        const struct {
+            const char *typed, *written;
+        } names[] = {{"lists/第一课", "lists/第一课.lst"}, {"lists/第二课.txt", "lists/第二课.txt"},
+                     {"lists/第三课.LST", "lists/第三课.LST"}};
+        for (const auto& name : names) {
+            rig.dialogs.saveAnswers << rig.path(name.typed);
+            f.SaveListAs();
+            QCOMPARE(f.ListPath, rig.path(name.written));
+            QCOMPARE(GbLineFile::readGbLines(rig.path(name.written)).lines, (QStringList{"D:\\a.mp3", "D:\\b.mp3"}));
+        }
+        QVERIFY(!QFile::exists(rig.path("lists/第一课")));
     }
 
     // "文件已改变,是否保存?" before 打开, 新建, 退出 and the close box. Cancel

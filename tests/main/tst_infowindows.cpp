@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 // The About and Help windows over a playing main window (with the other
@@ -59,6 +60,9 @@ private slots:
         rig.window->helpAction->trigger();
         HelpWindow* help = openWindow<HelpWindow>();
         QVERIFY(help);
+        // Top-level and unowned, without a task-bar entry of its own.
+        QVERIFY(help->isWindow() && !help->parentWidget());
+        QCOMPARE(help->windowHandle()->type(), Qt::Tool);
         QCOMPARE(help->windowTitle(), QString("帮助"));
         // The designed size, taller by what the font's lines need.
         QCOMPARE(help->width(), 448);
@@ -111,6 +115,8 @@ private slots:
         rig.window->aboutAction->trigger();
         AboutWindow* about = openWindow<AboutWindow>();
         QVERIFY(about);
+        QVERIFY(about->isWindow() && !about->parentWidget());
+        QCOMPARE(about->windowHandle()->type(), Qt::Tool);
         QCOMPARE(about->windowTitle(), QString(" "));
         QCOMPARE(about->width(), 230);
         QVERIFY(about->height() >= 171);
@@ -180,6 +186,45 @@ private slots:
         QTRY_VERIFY(!openWindow<SecondaryWindow>());
         rig.key(Qt::Key_Space); // space toggles the repeat again
         QCOMPARE(w.statusLabel->text(), QString(repeating ? "正在播放..." : "正在复读..."));
+    }
+
+    // The window manager's close box of the main window, while a window of
+    // the menus is open, closes nothing: that window comes forward and the
+    // lesson plays on. Once it is closed, the close box closes the player.
+    void closeBoxWhileAnotherWindowIsOpen_data()
+    {
+        QTest::addColumn<QString>("entry");
+        for (const char* entry : {"help", "about", "list manager", "exam date", "special dates"})
+            QTest::newRow(entry) << entry;
+    }
+    void closeBoxWhileAnotherWindowIsOpen()
+    {
+        QFETCH(QString, entry);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        play(rig, wav(), false);
+        const QMap<QString, QAction*> entries{{"help", w.helpAction},
+                                              {"about", w.aboutAction},
+                                              {"list manager", w.makeListAction},
+                                              {"exam date", w.examDateAction},
+                                              {"special dates", w.specialDatesAction}};
+        entries[entry]->trigger();
+        QPointer<SecondaryWindow> window = openWindow<SecondaryWindow>();
+        QVERIFY(window);
+        w.activateWindow(); // the main window in front, as a click on its title bar puts it
+        QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
+        w.windowHandle()->close(); // as the window manager's close message does
+        QVERIFY(w.isVisible());
+        QVERIFY(window && window->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        const qint64 before = w.waveDevice->Position();
+        QTRY_VERIFY(w.waveDevice->Position() > before);
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+
+        window->close();
+        QTRY_VERIFY(w.isEnabled());
+        w.windowHandle()->close();
+        QVERIFY(!w.isVisible());
     }
 
     // Each entry starts its program from the program folder, bare, without arguments.

@@ -68,6 +68,7 @@ private slots:
     {
         QVERIFY(Fixtures::writeWav(media("unit1.wav"), 44100, 2, Fixtures::counting(44100 * 3)));
         QVERIFY(Fixtures::writeWav(media("UNIT2.WAV"), 44100, 2, Fixtures::counting(44100 * 3)));
+        QVERIFY(Fixtures::encode(media("unit1.wav"), media("unit1.mp3"), {"-b:a", "128k"}));
     }
 
     void idleAfterStartUp()
@@ -171,6 +172,40 @@ private slots:
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
     }
 
+    // The recording playing or paused chosen again plays from its start on
+    // either player, with both marks back at its start.
+    void choosingAgainStartsOver_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("wav, playing") << "unit1.wav" << false;
+        QTest::newRow("wav, paused") << "unit1.wav" << true;
+        QTest::newRow("mp3, playing") << "unit1.mp3" << false;
+        QTest::newRow("mp3, paused") << "unit1.mp3" << true;
+    }
+    void choosingAgainStartsOver()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, paused);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        auto position = [&] {
+            return file.endsWith("wav") ? w.waveDevice->Position() : w.streamPlayer->position();
+        };
+        rig.dialogs.openAnswers << media(file) << media(file);
+        w.OpenVoiceFile();
+        QTRY_VERIFY(position() > 1000);
+        if (paused)
+            rig.alt(Qt::Key_Z);
+        QCOMPARE(w.statusLabel->text(), QString(paused ? "暂停..." : "正在播放..."));
+        w.openFileAction->trigger();
+        QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
+        QVERIFY2(position() < 500, qPrintable(QString::number(position())));
+        QCOMPARE(rig.engine().segmentStart(), 1.0);
+        QCOMPARE(rig.engine().segmentEnd(), 1.0);
+        QTRY_VERIFY(position() > 200); // and it plays on
+    }
+
     // Focus, lamp and status after each operation, driven by keys as a learner would.
     void keysDriveThePlayer()
     {
@@ -210,6 +245,77 @@ private slots:
         rig.key(Qt::Key_Space); // play again
         QCOMPARE(w.statusLabel->text(), QString("正在播放..."));
         QCOMPARE(rig.focus(), w.repeatButton);
+    }
+
+    // Alt with a letter presses its button as the key goes down, as the space
+    // bar's own key does, and opens no menu when Alt is released.
+    void accessKeysActOnKeyDown()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        rig.key(Qt::Key_Space);
+        QTRY_VERIFY(w.waveDevice->Position() > 500);
+        const struct {
+            Qt::Key letter;
+            const char* status;
+        } presses[] = {{Qt::Key_Z, "暂停..."}, {Qt::Key_Z, "正在播放..."}, {Qt::Key_X, "停止播放"}, {Qt::Key_S, "正在播放..."}};
+        for (const auto& press : presses) {
+            const qint64 position = w.waveDevice->Position();
+            QTest::keyPress(w.windowHandle(), press.letter, Qt::AltModifier);
+            QCOMPARE(w.statusLabel->text(), QString(press.status));
+            if (press.letter == Qt::Key_Z && QString(press.status) == "暂停...")
+                QVERIFY2(rig.engine().pausePosition() - position < 50,
+                         qPrintable(QString("paused at %1 ms, pressed at %2 ms").arg(rig.engine().pausePosition()).arg(position)));
+            QTest::keyRelease(w.windowHandle(), press.letter, Qt::AltModifier);
+            QTest::qWait(150); // nothing more comes of it
+            QCOMPARE(w.statusLabel->text(), QString(press.status));
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        }
+    }
+
+    // F10, or Alt pressed and released alone, opens the first menu; Esc gives
+    // the player its keys back; Alt with a letter is still the letter's button.
+    void menusByKeyboard()
+    {
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        auto popup = [] { return QApplication::activePopupWidget(); };
+        auto loneAlt = [&] {
+            QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+            QTest::simulateEvent(w.windowHandle(), false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        };
+        rig.key(Qt::Key_F10);
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Right);
+        QTRY_COMPARE(popup(), w.toolsMenu);
+        QTest::keyClick(popup(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.focus(), w.openButton);
+        QCOMPARE(popup(), nullptr);
+        rig.key(Qt::Key_Space); // the player's again: open
+        QCOMPARE(rig.dialogs.openedIn.size(), 1);
+
+        loneAlt();
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.focus(), w.openButton);
+        QCOMPARE(popup(), nullptr);
+
+        // Alt, then a letter, then Alt released: the button, and no menu.
+        QTest::simulateEvent(w.windowHandle(), true, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+        QTest::simulateEvent(w.windowHandle(), true, Qt::Key_C, Qt::AltModifier, "c", false);
+        QCOMPARE(rig.dialogs.openedIn.size(), 2);
+        QTest::simulateEvent(w.windowHandle(), false, Qt::Key_C, Qt::AltModifier, "c", false);
+        QTest::simulateEvent(w.windowHandle(), false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        QTest::qWait(50);
+        QCOMPARE(popup(), nullptr);
+
+        // A command chosen by keys runs as from the mouse.
+        rig.key(Qt::Key_F10);
+        QTRY_COMPARE(popup(), w.fileMenu);
+        QTest::keyClick(popup(), Qt::Key_Return); // 打开文件
+        QTRY_COMPARE(rig.dialogs.openedIn.size(), 3);
+        QTRY_COMPARE(rig.focus(), w.openButton);
     }
 
     // [ ] and = change the speed at once whatever button has the focus, in
@@ -333,6 +439,70 @@ private slots:
         QCOMPARE(lamp(w), 3);
     }
 
+    // A file dialog or message box closed hands the focus back to the
+    // player's button; the lamp stays as the player shows it in each state.
+    void lampAfterADialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("shownLamp"); // 1 blue, 2 green, 3 red
+        QTest::addColumn<QString>("focus"); // the focused button's tool tip
+        const struct {
+            const char* state;
+            int lamp;
+            const char* focus;
+        } states[] = {{"idle", 1, "选择声音文件(ALT+C)"},     {"playing", 2, "复读(空格键)"},
+                      {"repeating", 3, "复读(空格键)"},        {"paused while playing", 2, "继续(空格键)"},
+                      {"paused while repeating", 3, "继续(空格键)"}, {"stopped", 1, "开始播放(ALT+S)"}};
+        for (const char* dialog : {"file dialog", "message box"})
+            for (const auto& s : states)
+                QTest::addRow("%s, %s", dialog, s.state) << dialog << s.state << s.lamp << s.focus;
+    }
+    void lampAfterADialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, state);
+        QFETCH(int, shownLamp);
+        QFETCH(QString, focus);
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        if (state != "idle") {
+            rig.dialogs.openAnswers << media("unit1.wav");
+            rig.key(Qt::Key_Space);
+            QTRY_VERIFY(w.waveDevice->Position() > 300);
+        }
+        if (state.contains("repeating"))
+            rig.key(Qt::Key_Space);
+        if (state.startsWith("paused"))
+            rig.alt(Qt::Key_Z);
+        if (state == "stopped")
+            rig.alt(Qt::Key_X);
+        QCOMPARE(lamp(w), shownLamp);
+
+        // Without an owner: the offscreen platform gives an owned dialog no
+        // focus of its own.
+        std::unique_ptr<QDialog> shown;
+        if (dialog == "file dialog") {
+            auto* files = new QFileDialog;
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            shown.reset(files);
+        } else {
+            shown = std::make_unique<QMessageBox>(QMessageBox::Information, "提示窗口", "无法记住文件夹", QMessageBox::Ok);
+        }
+        shown->setModal(false);
+        shown->show();
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        QCOMPARE(QGuiApplication::focusWindow(), shown->windowHandle());
+        // The focus goes straight back to the main window as the dialog
+        // closes, as a window manager gives it to the dialog's owner.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.windowHandle()));
+        shown->reject();
+        QTRY_COMPARE(rig.focus()->toolTip(), focus);
+        QCOMPARE(lamp(w), shownLamp);
+    }
+
     void menus()
     {
         WindowRig rig;
@@ -406,6 +576,29 @@ private slots:
         for (QLabel* label : dialog.findChildren<QLabel*>())
             labels << label->text();
         QVERIFY2(labels.join(' ').contains("文件名"), qPrintable(labels.join(' ')));
+    }
+
+    // A long lecture's times show whole in the program's font, and the time
+    // labels cover nothing on the panel, the countdown's caption included.
+    void timeLabelsFitLongLectures()
+    {
+        setUpChineseUi(*qApp);
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        QLabel* const labels[] = {w.fileLabel, w.statusLabel, w.countdownLabel, w.positionLabel,
+                                  w.timeSeparator, w.lengthLabel};
+        for (QLabel* a : labels) {
+            QVERIFY(w.displayPanel->geometry().contains(a->geometry()) || a == w.countdownLabel);
+            for (QLabel* b : labels)
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                         qPrintable(a->text() + " / " + b->text()));
+        }
+        auto fits = [](QLabel* label, const QString& text) {
+            return label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+        };
+        QVERIFY(fits(w.countdownLabel, w.countdownLabel->text()));
+        for (const QString& time : {QString("00:00.0"), QString("99:59.9"), QString("100:00.0"), QString("185:07.3")})
+            QVERIFY2(fits(w.positionLabel, time) && fits(w.lengthLabel, time), qPrintable(time));
     }
 
     // Exit closes the window and the wave device.

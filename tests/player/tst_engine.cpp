@@ -81,7 +81,10 @@ private slots:
         QTest::newRow("just under a minute") << qint64(59999) << "00:59.9";
         QTest::newRow("minutes and seconds") << qint64(65432) << "01:05.4";
         QTest::newRow("99 minutes") << qint64(5999999) << "99:59.9";
-        QTest::newRow("100 minutes wrap") << qint64(6000000) << "00:00.0";
+        // A long lecture: the minutes grow past two digits instead of wrapping to 00.
+        QTest::newRow("100 minutes") << qint64(6000000) << "100:00.0";
+        QTest::newRow("185 minutes") << qint64(185 * 60000 + 7399) << "185:07.3";
+        QTest::newRow("24 hours") << qint64(24 * 3600000) << "1440:00.0";
     }
     void formatPlayTime()
     {

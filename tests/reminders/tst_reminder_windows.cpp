@@ -265,6 +265,42 @@ private slots:
         QCOMPARE(m_dialogs.messages.size(), 0);
     }
 
+    // A whole date typed into the field gives that date, over the whole date
+    // selected or from its year (tabbed into); today is 2027/3/1.
+    void specialTypedDate_data()
+    {
+        QTest::addColumn<bool>("wholeSelected");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        for (bool whole : {true, false}) {
+            const char* how = whole ? "over the selection" : "from the year";
+            QTest::addRow("%s, another year", how) << whole << "2028/1/2" << "2028/1/2          背单词";
+            QTest::addRow("%s, two-digit month and day", how) << whole << "2026/10/20" << "2026/10/20          背单词";
+            QTest::addRow("%s, last day", how) << whole << "2027/12/31" << "2027/12/31          背单词";
+            QTest::addRow("%s, leap day", how) << whole << "2028/2/29" << "2028/2/29          背单词";
+        }
+    }
+    void specialTypedDate()
+    {
+        QFETCH(bool, wholeSelected);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        DatedRemindersWindow form(m_folder.path(), m_dialogs, m_clock, &m_main);
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.reminderEdit->setFocus(Qt::OtherFocusReason);
+        form.datePicker->setFocus(Qt::TabFocusReason);
+        if (wholeSelected)
+            QTest::keyClick(form.datePicker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.datePicker, typed);
+        form.reminderEdit->setText("背单词");
+        form.addButton->click();
+        QCOMPARE(readFile("special.ini"), QStringList{line});
+        form.close();
+    }
+
     // After a delete the entry that moved up is selected, or the new last one.
     void specialDeleteSelection()
     {
@@ -446,10 +482,27 @@ private slots:
         QPointer<ExamDateWindow> exam = qobject_cast<ExamDateWindow*>(opened());
         QVERIFY(exam);
         QVERIFY(!window->isEnabled());
-        exam->showCountdownCheck->setChecked(true);
-        exam->datePicker->setDate(QDate(2027, 3, 4));
-        exam->saveButton->click();
-        QVERIFY(!window->countdownLabel->isVisible()); // not until the next start
+        // Each save that writes shows the new countdown at once, or hides it;
+        // a refused one leaves it as it was.
+        const struct {
+            const char* name;
+            bool shown;
+            QDate date;
+            const char* countdown; // empty: hidden
+        } saves[] = {{"雅斯", true, QDate(2027, 3, 8), "离雅斯考试还有7天！"},
+                     {"托福", true, QDate(2027, 3, 4), "离托福考试还有3天！"},
+                     {"全国英语四级", true, QDate(2027, 3, 9), "离托福考试还有3天！"},
+                     {"托福", false, QDate(2027, 3, 4), ""},
+                     {"雅斯", true, QDate(2027, 3, 4), "离雅斯考试还有3天！"}};
+        for (const auto& save : saves) {
+            exam->examNameEdit->setText(save.name);
+            exam->showCountdownCheck->setChecked(save.shown);
+            exam->datePicker->setDate(save.date);
+            exam->saveButton->click();
+            QCOMPARE(window->countdownLabel->isVisible(), *save.countdown != 0);
+            if (*save.countdown)
+                QCOMPARE(window->countdownLabel->text(), QString(save.countdown));
+        }
         exam->exitButton->click();
         QVERIFY(gone(exam));
         QVERIFY(window->isEnabled());
