@@ -193,7 +193,9 @@ void MainWindow::buildControls()
     // "185:07.3": the two stand at the panel's right end, the position
     // against the separator, and the countdown ends where they begin.
     const int timeWidth = positionLabel->fontMetrics().horizontalAdvance(QStringLiteral("185:07.3"));
-    const int separatorWidth = timeSeparator->fontMetrics().horizontalAdvance(u'/');
+    // The separator keeps two pixels clear of either time.
+    const int separatorWidth = timeSeparator->fontMetrics().horizontalAdvance(u'/') + 4;
+    timeSeparator->setAlignment(Qt::AlignCenter);
     const int panelEnd = displayPanel->geometry().right() + 1;
     auto placeAt = [](QLabel* label, int left, int width) {
         label->setFixedWidth(width);
@@ -203,6 +205,10 @@ void MainWindow::buildControls()
     placeAt(timeSeparator, lengthLabel->x() - separatorWidth, separatorWidth);
     placeAt(positionLabel, timeSeparator->x() - timeWidth, timeWidth);
     positionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A row grown for the font still ends on the panel.
+    for (QLabel* label : {statusLabel, positionLabel, timeSeparator, lengthLabel})
+        if (const int over = label->geometry().bottom() - displayPanel->geometry().bottom(); over > 0)
+            label->move(label->x(), label->y() - over);
     // The countdown reaches below the panel, where the window shows
     // through; it changes once a day, so it stays transparent. It ends
     // clear of the time.
