@@ -14,6 +14,11 @@ void MainWindow::OpenVoiceList()
         m_engine->RestoreFocus();
         return;
     }
+    PlayListFile(chosen);
+}
+
+void MainWindow::PlayListFile(const QString& chosen)
+{
     // Read aside first: a list that cannot be read, or holds no line, leaves
     // the player, the recording and the list playing as they were.
     QStringList entries;
@@ -32,6 +37,6 @@ void MainWindow::OpenVoiceList()
 // A new manager each time: it starts empty, with nothing to save.
 void MainWindow::ShowListManager()
 {
-    m_listManager = std::make_unique<ListManager>(AppPath, m_dialogs, this);
+    m_listManager = std::make_unique<ListManager>(SettingsDir, m_dialogs, this);
     m_listManager->show();
 }
