@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -85,7 +86,11 @@ void SingleInstance::receive()
                 return; // the rest is still on its way
             socket->write("1");
             socket->flush();
-            emit startedAgain(files);
+            // Handled after this signal has returned: the program may answer
+            // with a message box, whose event loop would otherwise run inside
+            // the socket's own signal and could delete the socket under it
+            // when the later start hangs up.
+            QTimer::singleShot(0, this, [this, files] { emit startedAgain(files); });
         });
     }
 }
