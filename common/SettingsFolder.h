@@ -38,7 +38,8 @@ QString userDataFolder();
 // then reports its own failure).
 QString forSettings(const QString& programFolder, QString* error = nullptr);
 
-// The folder for the exercise book's note.txt; created for an installed copy.
+// The folder for the exercise book's note.txt, given the book's own program
+// folder (app/ of the player's); created for an installed copy.
 QString forNote(const QString& programFolder, QString* error = nullptr);
 
 // `name` in `folder`: the one way a settings file's path is built.

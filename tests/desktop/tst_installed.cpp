@@ -107,6 +107,7 @@ private slots:
             QVERIFY2(QFileInfo(lib + '/' + program).isExecutable(), program);
         for (const char* defaults : {"exam.ini", "path.ini", "special.ini", SettingsFolder::kInstalledMark})
             QVERIFY2(QFileInfo(lib + '/' + defaults).isFile(), defaults);
+        QVERIFY(QFileInfo(lib + "/app/" + SettingsFolder::kInstalledMark).isFile());
         const std::pair<const char*, const char*> links[] = {
             {"rivazezi", "../lib/vorel/rivazezi"}, {"vorel-dayboard", "../lib/vorel/app/Dayboard"},
             {"vorel-note", "../lib/vorel/app/note"}};
@@ -195,7 +196,8 @@ private slots:
         }
         {
             ScriptedDialogs dialogs;
-            NoteWindow note(SettingsFolder::file(SettingsFolder::forNote(lib), "note.txt"), dialogs);
+            // The book's program folder is app/, as its main() finds it.
+            NoteWindow note(SettingsFolder::file(SettingsFolder::forNote(lib + "/app"), "note.txt"), dialogs);
             note.page->setPlainText("Lesson 1");
             QVERIFY(note.SaveNote());
         }
