@@ -17,7 +17,10 @@ class TestOneWindow : public QObject {
 
     QString program(const QString& name) const { return m_copy + '/' + name; }
     QString socket(const ProgramHome& home, const QString& name) const { return home.runtime() + "/vorel-" + name; }
-    static bool exitedWithin(QProcess& process, int ms)
+    // A second start ends within a second; a sanitized build starts
+    // several times slower, and gets more.
+    static constexpr int kSecondStartMs = SANITIZED ? 5000 : 1000;
+    static bool exitedWithin(QProcess& process, int ms = kSecondStartMs)
     {
         return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
@@ -48,14 +51,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess& second = home.start(program("rivazezi"), {"unit1.wav"}, m_work.filePath("lessons"));
-        QVERIFY2(exitedWithin(second, 1000), "the second start did not end within a second");
+        QVERIFY2(exitedWithin(second), "the second start did not end within a second");
         qInfo("the second start ended after %lld ms", clock.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(heardSound(m_server, before), 5000);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(PathIni::folder(m_copy + "/path.ini"), m_work.filePath("lessons") + '/');
 
         // Without files it only brings the window forward.
-        QVERIFY(exitedWithin(home.start(program("rivazezi")), 1000));
+        QVERIFY(exitedWithin(home.start(program("rivazezi"))));
         QCOMPARE(first.state(), QProcess::Running);
     }
 
@@ -70,10 +73,10 @@ private slots:
 
         const qint64 before = m_server.frames();
         QProcess& next = home.start(program("rivazezi"), {m_work.filePath("lessons/unit1.wav")});
-        QVERIFY2(!next.waitForFinished(1500), "a start gave up before the socket of a crashed run");
+        QVERIFY2(!next.waitForFinished(kSecondStartMs + 500), "a start gave up before the socket of a crashed run");
         QTRY_VERIFY_WITH_TIMEOUT(heardSound(m_server, before), 5000);
         // And it is the one a later start finds.
-        QVERIFY(exitedWithin(home.start(program("rivazezi")), 1000));
+        QVERIFY(exitedWithin(home.start(program("rivazezi"))));
         QCOMPARE(next.state(), QProcess::Running);
     }
 
@@ -94,7 +97,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             starts.push_back(&home.start(program(name)));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket(home, socketName)), 5000);
-        QTest::qWait(1500);
+        QTest::qWait(kSecondStartMs + 500);
         int running = 0;
         for (QProcess* p : starts) {
             if (p->state() == QProcess::Running)
