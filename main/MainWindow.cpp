@@ -84,7 +84,8 @@ MainWindow::MainWindow(const ProgramFolders& folders, Dialogs& dialogs, Clock& c
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       SettingsDir(folders.settings),
-      ToolsFolder(QDir(folders.program).filePath(QStringLiteral("app")) + QDir::separator()), m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
+      ToolsFolder(QDir(folders.program).filePath(QStringLiteral("app")) + QDir::separator()),
+      m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
 {
     setWindowTitle(QStringLiteral("Vorel复读机 1.6"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.svg")));
@@ -287,7 +288,7 @@ void MainWindow::buildMenus()
 void MainWindow::loadAtStartUp()
 {
     PathIniFile = settingsFile(QStringLiteral("path.ini"));
-    StudyIniFile = StudySettings::FilePath(SettingsDir);
+    StudyIniFile = settingsFile(QStringLiteral("study.ini"));
     // Before anything is opened: the first recording plays at the stored speed.
     m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
     showSpeed();

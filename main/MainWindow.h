@@ -50,7 +50,8 @@ public:
                const AudioOutputFactory& outputs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Folders fixed at start-up.
+    // Folders fixed at start-up: where the settings files live, and the
+    // companion programs (app/ of the program folder).
     QString SettingsDir;
     QString PathIniFile;
     QString StudyIniFile;
