@@ -18,13 +18,16 @@ struct WindowParts {
     MainWindow::AudioOutputFactory outputs;
 };
 
-// The main window of the program in `programFolder` (where its settings
-// files live), built on these parts, with the pictures of its buttons loaded.
+// The main window of the program in these folders, built on these parts,
+// with the pictures of its buttons loaded.
+std::unique_ptr<MainWindow> assembleMainWindow(const ProgramFolders& folders, const WindowParts& parts);
+// A portable copy in `programFolder`: its settings files beside its programs.
 std::unique_ptr<MainWindow> assembleMainWindow(const QString& programFolder, const WindowParts& parts);
 
 // rivazezi as a learner starts it: Qt set up in Chinese, and the main window
-// in the program's own folder on the desktop's dialogs (their boxes over the
-// window), the system clock, real program launches and the sound server.
+// of the program's own folder, its settings where SettingsFolder puts them,
+// on the desktop's dialogs (their boxes over the window), the system clock,
+// real program launches and the sound server.
 class DesktopProgram {
 public:
     explicit DesktopProgram(QApplication& app);

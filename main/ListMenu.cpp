@@ -14,6 +14,11 @@ void MainWindow::OpenVoiceList()
         m_engine->RestoreFocus();
         return;
     }
+    PlayListFile(chosen);
+}
+
+void MainWindow::PlayListFile(const QString& chosen)
+{
     // Read aside first: a list that cannot be read, or holds no line, leaves
     // the player, the recording and the list playing as they were.
     QStringList entries;
@@ -40,6 +45,6 @@ void MainWindow::ShowListManager()
     }
     // The closed one goes before the new one disables this window.
     m_listManager.reset();
-    m_listManager = std::make_unique<ListManager>(AppPath, m_dialogs, this);
+    m_listManager = std::make_unique<ListManager>(SettingsDir, m_dialogs, this);
     m_listManager->show();
 }

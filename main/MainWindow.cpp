@@ -20,6 +20,7 @@
 #include "PositionSlider.h"
 #include "ReminderDates.h"
 #include "SecondaryWindow.h"
+#include "SettingsFolder.h"
 #include "StreamPlayer.h"
 #include "StudySettings.h"
 #include "Twips.h"
@@ -92,11 +93,13 @@ Label* displayLabel(QWidget* parent, const QString& text, QRect place, const QCo
 
 } // namespace
 
-MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+MainWindow::MainWindow(const ProgramFolders& folders, Dialogs& dialogs, Clock& clock, Launcher& launcher,
                        const AudioOutputFactory& outputs, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      AppPath(appPath), m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
+      SettingsDir(folders.settings),
+      ToolsFolder(QDir(folders.program).filePath(QStringLiteral("app")) + QDir::separator()),
+      m_dialogs(dialogs), m_clock(clock), m_launcher(launcher)
 {
     setWindowTitle(QStringLiteral("Vorel复读机 1.6"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.svg")));
@@ -130,6 +133,8 @@ MainWindow::MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, L
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::settingsFile(const QString& name) const { return SettingsFolder::file(SettingsDir, name); }
 
 void MainWindow::buildControls()
 {
@@ -318,19 +323,18 @@ void MainWindow::buildMenus()
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     // Each reminder window disables this one while it is open and deletes itself when closed.
     connect(examDateAction, &QAction::triggered, this, [this] {
-        auto* window = new ExamDateWindow(AppPath, m_dialogs, m_clock, this);
+        auto* window = new ExamDateWindow(SettingsDir, m_dialogs, m_clock, this);
         connect(window, &ExamDateWindow::saved, this, &MainWindow::ShowExamCountdown);
         window->show();
     });
     connect(specialDatesAction, &QAction::triggered, this,
-            [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+            [this] { (new DatedRemindersWindow(SettingsDir, m_dialogs, m_clock, this))->show(); });
 }
 
 void MainWindow::loadAtStartUp()
 {
-    PathIniFile = QDir(AppPath).filePath(QStringLiteral("path.ini"));
-    StudyIniFile = StudySettings::FilePath(AppPath);
-    ToolsFolder = QDir(AppPath).filePath(QStringLiteral("app")) + QDir::separator();
+    PathIniFile = settingsFile(QStringLiteral("path.ini"));
+    StudyIniFile = settingsFile(QStringLiteral("study.ini"));
     // Before anything is opened: the first recording plays at the stored speed.
     m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
     showSpeed();
@@ -372,7 +376,7 @@ void MainWindow::showSpeed()
 void MainWindow::ShowExamCountdown()
 {
     countdownLabel->hide();
-    const auto lines = GbLineFile::readGbLines(ExamFilePath(AppPath)).lines;
+    const auto lines = GbLineFile::readGbLines(ExamFilePath(SettingsDir)).lines;
     if (const std::optional<QString> caption = ExamCountdownCaption(lines, m_clock.today())) {
         // A long name with a long count takes a smaller size of the same
         // font rather than run under the time.
@@ -389,7 +393,7 @@ void MainWindow::ShowExamCountdown()
 // the next and all before the window is shown. A missing file reminds of nothing.
 void MainWindow::ShowSpecialReminders()
 {
-    const auto lines = GbLineFile::readGbLines(SpecialFilePath(AppPath)).lines;
+    const auto lines = GbLineFile::readGbLines(SpecialFilePath(SettingsDir)).lines;
     for (const QString& text : RemindersDue(lines, m_clock.today()))
         m_dialogs.message(text, QStringLiteral("特别提醒窗口"), Dialogs::Icon::None, Dialogs::Buttons::Ok);
 }
@@ -417,8 +421,13 @@ void MainWindow::OpenVoiceFile()
         m_engine->RestoreFocus();
         return;
     }
-    m_engine->SelectRecording(chosen);
-    RememberFolderOf(chosen);
+    PlayRecording(chosen);
+}
+
+void MainWindow::PlayRecording(const QString& path)
+{
+    m_engine->SelectRecording(path);
+    RememberFolderOf(path);
     m_engine->PlaySelected();
 }
 

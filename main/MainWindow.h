@@ -33,29 +33,47 @@ class WaveDevice;
 // with their hidden access-key buttons, the listening speed's keys, and the
 // menus. The engine owns the player's state; this window shows it and sends
 // it the learner's commands.
+// The two folders a main window works with: the program folder, whose app/
+// holds the companion programs, and the folder of the settings files (the
+// same folder for a portable copy; see SettingsFolder).
+struct ProgramFolders {
+    QString program;
+    QString settings;
+};
+
 class MainWindow : public QMainWindow, public PlayerView {
     Q_OBJECT
 public:
     using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
-    // `appPath` is the program folder, where the settings files live. The
-    // clock gives today's date to the reminders; the launcher starts the
+    // The clock gives today's date to the reminders; the launcher starts the
     // companion programs.
-    MainWindow(const QString& appPath, Dialogs& dialogs, Clock& clock, Launcher& launcher,
+    MainWindow(const ProgramFolders& folders, Dialogs& dialogs, Clock& clock, Launcher& launcher,
                const AudioOutputFactory& outputs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Folders fixed at start-up.
-    QString AppPath;
+    // Folders fixed at start-up: where the settings files live, and the
+    // companion programs (app/ of the program folder).
+    QString SettingsDir;
     QString PathIniFile;
     QString StudyIniFile;
     QString ToolsFolder;
 
     Engine& engine() { return *m_engine; }
+    // `name` in the settings folder: how every settings file is found.
+    QString settingsFile(const QString& name) const;
 
     void OpenVoiceFile();
     // The File menu's "打开文件列表": plays a voice list from its first entry.
     void OpenVoiceList();
+    // What the two do with the file chosen: play it, its folder remembered.
+    void PlayRecording(const QString& path);
+    void PlayListFile(const QString& listPath);
+    // Files given on the command line or by a second start ("Open with"):
+    // one recording plays as 打开文件 plays it, one .lst as 打开文件列表,
+    // several recordings as a voice list in the order given. Nothing given
+    // leaves the player as it is.
+    void OpenGivenFiles(const QStringList& paths);
     // The File menu's "生成文件列表": the list manager, while it is shown.
     void ShowListManager();
     ListManager* listManager() const { return m_listManager.get(); }

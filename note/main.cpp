@@ -1,9 +1,10 @@
 #include "Dialogs.h"
 #include "NoteWindow.h"
+#include "SettingsFolder.h"
+#include "SingleInstance.h"
 #include "SongFont.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 
 namespace {
@@ -36,6 +37,11 @@ public:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // One book: a second start brings the open one to the front, and two
+    // windows never save over each other's page.
+    SingleInstance instance(QStringLiteral("note"));
+    if (!instance.claim({}))
+        return 0;
     const QString family = songFamily();
     if (!family.isEmpty()) {
         QFont font(family);
@@ -43,9 +49,15 @@ int main(int argc, char* argv[])
         QApplication::setFont(font);
     }
     MessageBoxes boxes;
-    // The book lives beside the program.
-    NoteWindow window(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("note.txt")), boxes);
+    // The book lives beside the program, or in the user's folder for an installed copy.
+    const QString folder = SettingsFolder::forNote(QCoreApplication::applicationDirPath());
+    NoteWindow window(SettingsFolder::file(folder, QStringLiteral("note.txt")), boxes);
     boxes.parent = &window;
+    QObject::connect(&instance, &SingleInstance::startedAgain, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
     return app.exec();
 }

@@ -45,4 +45,5 @@ export SOAK_SECONDS="${SOAK_SECONDS:-10}"
 
 cd "$build"
 # Several times slower under the sanitizers: a hang still fails, after five minutes.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
+# The package is built and installed once, by the release run (label "package").
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -LE package

@@ -6,6 +6,8 @@ bash scripts/install-packages.sh
 rm -rf build/test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release
 cmake --build build/test -j"$(nproc)"
+# The Debian package, from the same build; desktop.deb installs it.
+bash scripts/package.sh build/test
 cd build/test
 # A test that hangs (a sound server gone wrong, say) fails after three minutes
 # instead of holding up the whole run.

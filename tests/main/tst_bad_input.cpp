@@ -166,7 +166,7 @@ class TestBadInput : public QObject {
         MainWindow& start(CaptureOutput::Pace pace = CaptureOutput::AsFastAsFed)
         {
             initPictures();
-            window = std::make_unique<MainWindow>(folder.path(), dialogs, clock, launcher, [pace] {
+            window = std::make_unique<MainWindow>(ProgramFolders{folder.path(), folder.path()}, dialogs, clock, launcher, [pace] {
                 return std::make_unique<CaptureOutput>(pace, std::make_shared<CaptureRecording>());
             });
             window->show();

@@ -443,7 +443,7 @@ private slots:
                                   "2027-03-01          旧格式"});
         initPictures();
         RecordedLauncher launcher;
-        MainWindow window(m_folder.path(), m_dialogs, m_clock, launcher, [] {
+        MainWindow window(ProgramFolders{m_folder.path(), m_folder.path()}, m_dialogs, m_clock, launcher, [] {
             return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
         });
         QCOMPARE(messageTexts(), (QStringList{"第一条", "", "旧格式"}));
@@ -465,7 +465,7 @@ private slots:
         initPictures();
         RecordedLauncher launcher;
         auto start = [&] {
-            return std::make_unique<MainWindow>(m_folder.path(), m_dialogs, m_clock, launcher, [] {
+            return std::make_unique<MainWindow>(ProgramFolders{m_folder.path(), m_folder.path()}, m_dialogs, m_clock, launcher, [] {
                 return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
             });
         };
