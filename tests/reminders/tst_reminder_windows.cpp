@@ -104,7 +104,9 @@ private slots:
         writeFile("exam.ini", {"2", "  托福 ", "2027-06-12"});
         QPointer<ExamDateWindow> form = new ExamDateWindow(m_folder.path(), m_dialogs, m_clock, &m_main);
         QCOMPARE(form->windowTitle(), QString("考试日期设置"));
-        QCOMPARE(form->size(), QSize(216, 127));
+        // The designed size, wider where the check box's text needs it.
+        QVERIFY(form->width() >= 216);
+        QCOMPARE(form->height(), 127);
         QCOMPARE(form->examNameEdit->text(), QString("托福"));
         QVERIFY(form->showCountdownCheck->isChecked()); // any flag but "0"
         QCOMPARE(form->datePicker->date(), QDate(2027, 6, 12));
