@@ -179,6 +179,36 @@ void Engine::SetSpeed(int percent)
     m_stream.setSpeed(m_speed);
 }
 
+void Engine::SetRepeatPause(int ms)
+{
+    m_pauseMs = std::max(0, ms);
+    SendRepeatPlan();
+}
+
+void Engine::SetRepeatPasses(int passes)
+{
+    m_passes = std::max(0, passes);
+    SendRepeatPlan();
+}
+
+void Engine::SetMarksInPauses(bool on) { m_marksInPauses = on; }
+
+void Engine::SendRepeatPlan()
+{
+    qCDebug(playerLog) << "pause between passes" << m_pauseMs << "passes" << m_passes;
+    m_wave.setRepeatPlan(m_pauseMs, m_passes);
+    m_stream.setRepeatPlan(m_pauseMs, m_passes);
+}
+
+void Engine::PassesRanOut()
+{
+    qCDebug(playerLog) << "the passes ran out at" << m_segmentEnd;
+    m_repeat = RepeatState::PlayingOn;
+    m_segmentStart = m_segmentEnd;
+    m_waveLoop.stop();
+    Enter(DisplayState::PlayingResumed);
+}
+
 // ---- The wave device --------------------------------------------------------
 
 bool Engine::ReopenWave()
@@ -216,6 +246,7 @@ void Engine::StopPlayWave()
 void Engine::PausePlayWave()
 {
     m_pausePosition = double(m_wave.Position());
+    m_wavePassesHeard = m_wave.passesHeard();
     // The device is closed, not paused; ContinuePlay reopens it at the pause position.
     m_wave.close();
     Enter(DisplayState::Paused);
@@ -255,6 +286,16 @@ void Engine::PlayWaveStretch(double from)
 {
     m_reopening = true;
     const bool opened = ReopenWave();
+    if (opened && passesPlanned()) {
+        // The device loops the stretch itself, so that each pause is timed by what is heard.
+        m_wave.setFrom(qint64(m_segmentStart));
+        m_wave.setTo(qint64(m_segmentEnd));
+        m_reopening = false;
+        // Paused in the rest after a pass: the next pass starts from the stretch's start.
+        const bool inRest = from >= m_segmentEnd - 1;
+        m_wave.repeatStretch(qint64(inRest ? m_segmentStart : from), m_wavePassesHeard);
+        return;
+    }
     if (opened) {
         m_wave.setFrom(qint64(from));
         m_wave.setTo(qint64(m_segmentEnd));
@@ -271,6 +312,7 @@ void Engine::ToggleRepeatWave()
         Enter(DisplayState::Repeating);
         m_waveLoop.start();
         m_segmentEnd = double(m_wave.Position());
+        m_wavePassesHeard = 0;
         PlayWaveStretch(m_segmentStart);
     } else {
         m_repeat = RepeatState::PlayingOn;
@@ -282,6 +324,11 @@ void Engine::ToggleRepeatWave()
 // closed device (paused inside the loop) reports a position no mark equals.
 void Engine::RestartWaveStretch()
 {
+    if (passesPlanned()) {
+        // The device loops by itself; the tick only sees the passes run out.
+        NoticeWavePassesRanOut();
+        return;
+    }
     const qint64 position = m_wave.Position();
     if (position < 0 || double(position) != m_segmentEnd || m_reopening)
         return;
@@ -322,8 +369,16 @@ void Engine::SkipBackWave()
     m_view.focusButton(PlayerButton::Repeat);
 }
 
+void Engine::NoticeWavePassesRanOut()
+{
+    if (passesPlanned() && m_repeat == RepeatState::Repeating && m_display != DisplayState::Paused && !m_reopening
+        && m_wave.Position() >= 0 && !m_wave.isRepeating())
+        PassesRanOut();
+}
+
 void Engine::FollowWave()
 {
+    NoticeWavePassesRanOut();
     const qint64 length = m_wave.Length();
     const qint64 position = m_wave.Position();
     if (position == length && m_playList.hasNext()) {
@@ -437,6 +492,9 @@ void Engine::FollowStream()
     } else {
         m_view.setLengthText(FormatPlayTime(m_stream.length()));
     }
+    if (passesPlanned() && m_repeat == RepeatState::Repeating && m_display != DisplayState::Paused
+        && m_stream.position() > 0 && !m_stream.isRepeating())
+        PassesRanOut();
     if (m_stream.position() == 0 && m_playList.hasNext() && m_streamPhase == StreamPhase::Running)
         WithWindowEnabled([this] { AdvancePlayList(); });
     if (m_stream.position() == 0 && !m_playList.hasNext() && m_streamPhase == StreamPhase::Running)

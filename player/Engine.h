@@ -95,6 +95,17 @@ public:
     void SetSpeed(int percent);
     int speed() const { return m_speed; }
 
+    // How passes of a repeated stretch follow each other, on both players:
+    // a pause between passes in ms (0: none), the passes before play goes
+    // on by itself (0: no limit), and whether marks move into pauses of
+    // speech. All at 0 and off, the loop is as it has always been.
+    void SetRepeatPause(int ms);
+    void SetRepeatPasses(int passes);
+    void SetMarksInPauses(bool on);
+    int repeatPauseMs() const { return m_pauseMs; }
+    int repeatPasses() const { return m_passes; }
+    bool marksInPauses() const { return m_marksInPauses; }
+
     // The state, for those that follow it (tests, benchmarks). Positions are milliseconds.
     PlayerKind playerKind() const { return m_kind; }
     RepeatState repeatState() const { return m_repeat; }
@@ -143,6 +154,13 @@ private:
     bool OpenFailed(const QString& reason);
     // The end-of-file handlers move the focus, which needs an enabled window.
     template <typename F> void WithWindowEnabled(F operation);
+    // A pause or a number of passes is set: the players loop the stretch themselves.
+    bool passesPlanned() const { return m_pauseMs > 0 || m_passes > 0; }
+    void SendRepeatPlan();
+    // The passes have run out and the player plays on from the stretch's
+    // end: the window shows what a press of space would have made it show.
+    void PassesRanOut();
+    void NoticeWavePassesRanOut();
 
     PlayerView& m_view;
     WaveControl& m_wave;
@@ -168,4 +186,9 @@ private:
     QTimer m_streamFollow;
     bool m_toldNoSound = false;
     int m_speed = ListeningSpeed::kNormal;
+    int m_pauseMs = 0;
+    int m_passes = 0;
+    bool m_marksInPauses = false;
+    // The passes the wave device had heard when a pause closed it.
+    int m_wavePassesHeard = 0;
 };

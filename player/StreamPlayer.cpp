@@ -141,6 +141,16 @@ qint64 StreamPlayer::length() const
     return m_playback->format().msOf(m_playback->length());
 }
 
+void StreamPlayer::setRepeatPlan(int pauseMs, int passes)
+{
+    m_playback->setRepeatPlan(pauseMs, passes);
+}
+
+bool StreamPlayer::isRepeating() const
+{
+    return m_playback->isRepeating();
+}
+
 void StreamPlayer::setSpeed(int percent)
 {
     m_playback->setSpeed(percent);

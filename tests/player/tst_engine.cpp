@@ -59,6 +59,11 @@ struct Rig {
                 engine.StreamEnded();
             } else if (step == "status") {
                 engine.FollowWave();
+            } else if (step == "ranout") {
+                // The player has played the last pass and goes on by itself.
+                wave.repeating = stream.repeating = false;
+            } else if (step.startsWith("passes=")) {
+                wave.passes = step.mid(7).toInt();
             } else {
                 qFatal("unknown step %s", qPrintable(step));
             }
@@ -269,6 +274,84 @@ private slots:
         QCOMPARE(rig.engine.segmentEnd(), end);
         // Every script ends playing or repeating: space presses repeat.
         QCOMPARE(rig.view.focus, PlayerButton::Repeat);
+    }
+
+    // With a pause or a number of passes set, the player loops the stretch
+    // itself (the wave loop's tick restarts nothing); once the passes run
+    // out, the next tick shows what a press of space would have shown, and
+    // the next space closes the next stretch from the old one's end.
+    void plannedPassesLoopOnThePlayer_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<int>("state"); // the DisplayState at the end
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        const int repeating = int(DisplayState::Repeating), playingOn = int(DisplayState::PlayingResumed);
+        QTest::newRow("wave/pause: the tick restarts nothing")
+            << 1 << 1500 << 0 << "start pos=10000 space t1 t1 status"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0" << repeating << 1.0 << 10000.0;
+        QTest::newRow("wave/passes run out, then the next stretch")
+            << 1 << 0 << 3 << "start pos=10000 space t1 ranout status pos=20000 space"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close open From=10000 To=20000 repeat@10000+0"
+            << repeating << 10000.0 << 20000.0;
+        QTest::newRow("wave/passes run out, seen by the loop's tick")
+            << 1 << 1500 << 2 << "start pos=10000 space ranout pos=10500 t1"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0" << playingOn << 10000.0 << 10000.0;
+        // Paused in the second pass: continuing goes on counting from the passes heard.
+        QTest::newRow("wave/pause and continue in the loop")
+            << 1 << 1500 << 3 << "start pos=10000 space passes=1 pos=4000 pause t1 continue"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close close open From=1 To=10000 repeat@4000+1"
+            << int(DisplayState::RepeatResumed) << 1.0 << 10000.0;
+        // Paused in the rest after a pass: the next pass starts at the stretch's start.
+        QTest::newRow("wave/pause in the rest")
+            << 1 << 1500 << 0 << "start pos=10000 space pos=9999 pause continue"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close close open From=1 To=10000 repeat@1+0"
+            << int(DisplayState::RepeatResumed) << 1.0 << 10000.0;
+        // Space in the loop or its pause leaves it at the stretch's end, as ever.
+        QTest::newRow("wave/space in the pause") << 1 << 1500 << 0 << "start pos=10000 space pos=9999 space"
+                                                 << "close open From=1 play close open From=1 To=10000 repeat@1+0 "
+                                                    "close open From=10000 play"
+                                                 << playingOn << 10000.0 << 10000.0;
+        QTest::newRow("stream/passes run out") << 2 << 0 << 3 << "start pos=10000 space t2 ranout pos=10050 t2 pos=20000 space"
+                                               << "play repeat=1-10000 repeat=10000-20000" << repeating << 10000.0 << 20000.0;
+        QTest::newRow("stream/paused when they run out") << 2 << 1500 << 3 << "start pos=10000 space pause ranout t2"
+                                                         << "play repeat=1-10000 pause" << int(DisplayState::Paused) << 1.0
+                                                         << 10000.0;
+    }
+    void plannedPassesLoopOnThePlayer()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, pauseMs);
+        QFETCH(int, passes);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(int, state);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        Rig rig(kind);
+        rig.engine.SetRepeatPause(pauseMs);
+        rig.engine.SetRepeatPasses(passes);
+        QCOMPARE(rig.wave.take(), QString("plan=%1/0 plan=%1/%2").arg(pauseMs).arg(passes));
+        rig.stream.take();
+        rig.run(script);
+        QCOMPARE(rig.calls(), calls);
+        QCOMPARE(int(rig.engine.displayState()), state);
+        QCOMPARE(rig.engine.segmentStart(), start);
+        QCOMPARE(rig.engine.segmentEnd(), end);
+        if (DisplayState(state) == DisplayState::PlayingResumed) {
+            // As a press of space leaves it.
+            Rig pressed(kind);
+            pressed.run("start pos=10000 space space");
+            QCOMPARE(rig.view.status, pressed.view.status);
+            QCOMPARE(rig.view.lamp, pressed.view.lamp);
+            QCOMPARE(rig.view.buttons(), pressed.view.buttons());
+            QCOMPARE(rig.view.focus, pressed.view.focus);
+            QVERIFY(!rig.engine.isWaveLoopRunning());
+        }
     }
 
     void timersFollowTheOperations()
