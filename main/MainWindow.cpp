@@ -13,6 +13,7 @@
 #include "Launcher.h"
 #include "ListManager.h"
 #include "ListeningSpeed.h"
+#include "RepeatSettingsWindow.h"
 #include "PathIni.h"
 #include "PositionSlider.h"
 #include "ReminderDates.h"
@@ -264,6 +265,7 @@ void MainWindow::buildMenus()
     systemMenu = menuBar()->addMenu(QStringLiteral("系统(X)"));
     examDateAction = entry(systemMenu, "考试日期设置");
     specialDatesAction = entry(systemMenu, "特别日期提醒设置");
+    repeatSettingsAction = entry(systemMenu, "复读设置");
     helpMenu = menuBar()->addMenu(QStringLiteral("帮助(H)"));
     helpAction = entry(helpMenu, "帮助");
     helpMenu->addSeparator();
@@ -278,6 +280,26 @@ void MainWindow::buildMenus()
             [this] { (new ExamDateWindow(AppPath, m_dialogs, m_clock, this))->show(); });
     connect(specialDatesAction, &QAction::triggered, this,
             [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
+    connect(repeatSettingsAction, &QAction::triggered, this, &MainWindow::ShowRepeatSettings);
+}
+
+void MainWindow::ShowRepeatSettings()
+{
+    const Engine& e = *m_engine;
+    const RepeatSettingsWindow::Values current{e.speed(), {e.repeatPauseMs(), e.repeatPasses(), e.marksInPauses()}};
+    auto apply = [this](const RepeatSettingsWindow::Values& chosen) {
+        m_engine->SetSpeed(chosen.speed);
+        showSpeed();
+        applyRepeatChoices(chosen.repeat);
+    };
+    (new RepeatSettingsWindow(StudyIniFile, current, m_dialogs, apply, this))->show();
+}
+
+void MainWindow::applyRepeatChoices(const StudySettings::RepeatChoices& choices)
+{
+    m_engine->SetRepeatPause(choices.pauseMs);
+    m_engine->SetRepeatPasses(choices.passes);
+    m_engine->SetMarksInPauses(choices.marksInPauses);
 }
 
 void MainWindow::loadAtStartUp()
@@ -288,6 +310,7 @@ void MainWindow::loadAtStartUp()
     // Before anything is opened: the first recording plays at the stored speed.
     m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
     showSpeed();
+    applyRepeatChoices(StudySettings::repeatChoices(StudyIniFile));
     ShowExamCountdown();
     ShowSpecialReminders();
     m_engine->ShowIdle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlayerView.h"
+#include "StudySettings.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -56,6 +57,8 @@ public:
     void OpenVoiceList();
     // The File menu's "生成文件列表": the list manager, while it is shown.
     void ShowListManager();
+    // The System menu's "复读设置": speed, pause between passes, passes, marks in pauses.
+    void ShowRepeatSettings();
     ListManager* listManager() const { return m_listManager.get(); }
     void ExitProgram();
     // The Help menu's windows, and the companion programs of the Functions menu.
@@ -127,7 +130,7 @@ public:
     QMenu* toolsMenu;
     QAction *calendarAction, *notebookAction;
     QMenu* systemMenu;
-    QAction *examDateAction, *specialDatesAction;
+    QAction *examDateAction, *specialDatesAction, *repeatSettingsAction;
     QMenu* helpMenu;
     QAction *helpAction, *aboutAction;
 
@@ -149,6 +152,7 @@ private:
     // Sets the listening speed, shows it and saves it in study.ini.
     void ChangeSpeed(int percent);
     void showSpeed();
+    void applyRepeatChoices(const StudySettings::RepeatChoices& choices);
     void ShowExamCountdown();
     void ShowSpecialReminders();
     void connectHelpAndTools();

@@ -9,9 +9,11 @@
 #include "ListManager.h"
 #include "MainWindow.h"
 #include "Pictures.h"
+#include "RepeatSettingsWindow.h"
 #include "ReminderDates.h"
 #include "SeamFakes.h"
 #include "StreamPlayer.h"
+#include "StudySettings.h"
 #include "WaveDevice.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStringEncoder>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -596,6 +599,72 @@ private slots:
             QCOMPARE(fileBytes(path), after);
             QCOMPARE(p.texts(), QStringList());
         }
+    }
+
+    // The repeat choices in study.ini as found: a value that is not one the
+    // settings window offers is its default (the loop as it always was); a
+    // confirm of "复读设置" then writes the four keys, keeping every other
+    // line, or, where the file does not read whole, leaves it as it was and
+    // says so while the player still takes the choices for this run.
+    void repeatChoicesAsFound_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<bool>("marks");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("missing") << QByteArray() << 0 << 0 << false << true;
+        QTest::newRow("in range") << QByteArray("pause=2.5\r\npasses=20\r\nmarks_in_pauses=1\r\n") << 2500 << 20 << true << true;
+        QTest::newRow("spaces, other keys") << gb18030({"; 复读", " pause = 0.5 ", "passes= 1", "lesson=D:\\英语\\淺談.mp3"}) << 500
+                                            << 1 << false << true;
+        QTest::newRow("too long, too many") << QByteArray("pause=5.5\r\npasses=21\r\nmarks_in_pauses=2\r\n") << 0 << 0 << false
+                                            << true;
+        QTest::newRow("negative") << QByteArray("pause=-1\r\npasses=-3\r\n") << 0 << 0 << false << true;
+        QTest::newRow("between steps") << QByteArray("pause=1.25\r\npasses=2.5\r\n") << 0 << 0 << false << true;
+        QTest::newRow("not numbers") << QByteArray("pause=abc\r\npasses=nan\r\nmarks_in_pauses=yes\r\n") << 0 << 0 << false
+                                     << true;
+        QTest::newRow("huge") << QByteArray("pause=1e308\r\npasses=99999999999999999999\r\n") << 0 << 0 << false << true;
+        QTest::newRow("garbage around") << QByteArray("\x80\xff\r\npause=1.0\r\npasses=4\r\n\xff") << 1000 << 4 << false
+                                        << false;
+    }
+    void repeatChoicesAsFound()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, pauseMs);
+        QFETCH(int, passes);
+        QFETCH(bool, marks);
+        QFETCH(bool, writable);
+        Program p;
+        const QString path = p.file("study.ini");
+        if (!content.isNull())
+            QVERIFY(writeBytes(path, content));
+        MainWindow& w = p.start();
+        QCOMPARE(w.engine().repeatPauseMs(), pauseMs);
+        QCOMPARE(w.engine().repeatPasses(), passes);
+        QCOMPARE(w.engine().marksInPauses(), marks);
+        w.repeatSettingsAction->trigger();
+        QPointer<RepeatSettingsWindow> settings = shownWindow<RepeatSettingsWindow>();
+        QVERIFY(settings);
+        settings->passesBox->setValue(7);
+        settings->okButton->click();
+        QTRY_VERIFY(!settings);
+        QCOMPARE(w.engine().repeatPasses(), 7);
+        const QByteArray after = fileBytes(path);
+        if (!writable) {
+            QCOMPARE(after, content);
+            QCOMPARE(p.texts().size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("无法保存复读设置到 study.ini：文件中有"), qPrintable(p.texts()[0]));
+            return;
+        }
+        QCOMPARE(p.texts(), QStringList());
+        QVERIFY2(after.contains("\r\npasses=7\r\n"), after.constData());
+        const QStringList lines = GbLineFile::readGbLines(path).lines;
+        QCOMPARE(StudySettings::repeatChoicesInLines(lines).passes, 7);
+        QCOMPARE(StudySettings::repeatChoicesInLines(lines).pauseMs, pauseMs);
+        // Lines of other keys stay as they were.
+        for (const QByteArray& line : content.split('\n'))
+            if (!line.contains('=') || line.startsWith("lesson"))
+                QVERIFY2(after.contains(line), line.constData());
     }
 
     // ---- .ram lists ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "Fixtures.h"
 #include "GbLineFile.h"
+#include "RepeatSettingsWindow.h"
 #include "WindowRig.h"
 
 #include "ChineseUi.h"
@@ -13,6 +14,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPointer>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSlider>
 
@@ -310,6 +315,87 @@ private slots:
         QCOMPARE(next->fileLabel->geometry().right(), next->speedLabel->x() - 1);
     }
 
+    // "复读设置" from the System menu: it opens on what the player uses
+    // (the defaults on a first start), every control is reached by Tab and
+    // set by keys, "确 定" stores all four in study.ini and hands them to
+    // the player, and the next start reads them back; "取 消" changes nothing.
+    void repeatSettingsWindow()
+    {
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        auto open = [&] {
+            w.repeatSettingsAction->trigger();
+            RepeatSettingsWindow* found = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<RepeatSettingsWindow*>(top); s && s->isVisible())
+                    found = s;
+            return found;
+        };
+        QPointer<RepeatSettingsWindow> s = open();
+        QVERIFY(s);
+        QCOMPARE(s->windowTitle(), QString("复读设置"));
+        QVERIFY(!w.isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(s->speedBox->text(), QString("100 %"));
+        QCOMPARE(s->pauseBox->text(), QString("无"));
+        QCOMPARE(s->passesBox->text(), QString("不限"));
+        QVERIFY(!s->marksInPausesCheck->isChecked());
+        QCOMPARE(QApplication::focusWidget(), s->speedBox);
+        auto key = [&](Qt::Key k, int times = 1) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(s->windowHandle(), k);
+        };
+        key(Qt::Key_Down, 2);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->pauseBox);
+        key(Qt::Key_Up, 3);
+        QCOMPARE(s->pauseBox->text(), QString("1.5 秒"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Up, 3);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->marksInPausesCheck);
+        key(Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->okButton);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(!s);
+        QVERIFY(w.isEnabled());
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.90\r\npause=1.5\r\npasses=3\r\nmarks_in_pauses=1\r\n"));
+        QCOMPARE(rig.engine().speed(), 90);
+        QCOMPARE(rig.engine().repeatPauseMs(), 1500);
+        QCOMPARE(rig.engine().repeatPasses(), 3);
+        QVERIFY(rig.engine().marksInPauses());
+        QCOMPARE(w.speedLabel->text(), QString("×0.90"));
+        // The speed's keys and the window agree.
+        rig.key(Qt::Key_BracketRight);
+        s = open();
+        QCOMPARE(s->speedBox->value(), 95);
+        QCOMPARE(s->pauseBox->value(), 1.5);
+        QCOMPARE(s->passesBox->value(), 3);
+        QVERIFY(s->marksInPausesCheck->isChecked());
+        s->pauseBox->setValue(5);
+        s->passesBox->setValue(20);
+        s->cancelButton->click();
+        QTRY_VERIFY(!s);
+        QCOMPARE(rig.engine().repeatPauseMs(), 1500);
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.95\r\npause=1.5\r\npasses=3\r\nmarks_in_pauses=1\r\n"));
+        // Back to the defaults, and read back at the next start.
+        s = open();
+        s->pauseBox->setValue(0);
+        s->passesBox->setValue(0);
+        s->marksInPausesCheck->setChecked(false);
+        s->okButton->click();
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.95\r\npause=0\r\npasses=0\r\nmarks_in_pauses=0\r\n"));
+        auto next = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QCOMPARE(next->engine().speed(), 95);
+        QCOMPARE(next->engine().repeatPauseMs(), 0);
+        QCOMPARE(next->engine().repeatPasses(), 0);
+        QVERIFY(!next->engine().marksInPauses());
+        QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
     // Activation restores focus and lamp from the player's state.
     void activationAfterAnotherWindow()
     {
@@ -339,7 +425,7 @@ private slots:
         MainWindow& w = *rig.window;
         QCOMPARE(visibleEntries(w.fileMenu), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
         QCOMPARE(visibleEntries(w.toolsMenu), (QStringList{"日历", "练习薄"}));
-        QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置"}));
+        QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置", "复读设置"}));
         QCOMPARE(visibleEntries(w.helpMenu), (QStringList{"帮助", "—", "关于复读机"}));
         QCOMPARE(w.fileMenu->title(), QString("文件(F)"));
         QCOMPARE(w.toolsMenu->title(), QString("功能(G)"));
