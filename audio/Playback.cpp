@@ -13,6 +13,8 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +106,7 @@ public:
         m_repeating = repeating;
         m_passesHeard = passesDone;
         m_pauseState = PauseState::None;
+        m_movedLoop.reset();
         m_kept.clear();
         m_keptWhole = false;
         m_dataEnded = false;
@@ -154,6 +157,7 @@ public:
         m_dataEnded = false;
         m_to = -1;
         m_repeating = false;
+        m_movedLoop.reset();
         if (m_state == Playback::State::Playing) {
             startFeeding();
             return feed(seq);
@@ -177,6 +181,13 @@ public:
 
     // A play goes on at the new speed from the frame being heard; a pause
     // resumes at it, and every play after starts at it.
+    void moveRepeat(quint64 seq, qint64 from, qint64 to)
+    {
+        if (m_repeating)
+            m_movedLoop = {from, to};
+        publish(seq);
+    }
+
     void setRepeatPlan(int pauseMs, int passes)
     {
         m_pauseMs = std::max(0, pauseMs);
@@ -523,9 +534,10 @@ private:
         const qint64 pass = m_to - m_startFrame;
         if (pass <= 0)
             return 0;
-        if (m_pauseMs > 0 || m_passes > 0) {
+        if (m_pauseMs > 0 || m_passes > 0 || m_movedLoop) {
             const bool passOver = m_keptWhole ? m_keptAt == pass : m_decoder->position() >= m_to;
-            if (passOver && m_pauseState == PauseState::None) {
+            const bool planned = m_pauseMs > 0 || m_passes > 0;
+            if (planned && passOver && m_pauseState == PauseState::None) {
                 ++m_passesHeard;
                 m_pauseState = PauseState::Due;
             }
@@ -533,6 +545,14 @@ private:
                 return 0;
             if (passOver) {
                 m_pauseState = PauseState::None;
+                if (m_movedLoop) {
+                    // The next pass, or the play after the last, takes the moved marks.
+                    std::tie(m_startFrame, m_to) = *std::exchange(m_movedLoop, std::nullopt);
+                    m_kept.clear();
+                    m_keptWhole = false;
+                    m_keptAt = 0;
+                    m_decoder->seek(m_startFrame);
+                }
                 if (m_passes > 0 && m_passesHeard >= m_passes) {
                     // Enough passes: play goes on from the stretch's end.
                     m_repeating = false;
@@ -736,6 +756,7 @@ private:
     int m_passesHeard = 0;
     enum class PauseState { None, Due, Given } m_pauseState = PauseState::None;
     qint64 m_pauseFramesLeft = 0; // silence still to be handed to the output
+    std::optional<std::pair<qint64, qint64>> m_movedLoop; // marks for the passes after this one
     bool m_dataEnded = false;
     bool m_drained = false; // the output was told no more sound follows
     bool m_nextCueExpected = false; // see awaitingNextCue()
@@ -914,6 +935,15 @@ void Playback::repeat(qint64 from, qint64 to, qint64 startAt, int passesDone)
         m_snapshot.passesHeard = passesDone;
     }
     send([seq, start, end, first, passesDone](PlaybackWorker& w) { w.play(seq, start, end, true, first, passesDone); });
+}
+
+void Playback::moveRepeat(qint64 from, qint64 to)
+{
+    if (!m_decoder)
+        return;
+    const qint64 start = std::max<qint64>(0, from);
+    const qint64 end = std::max(start, to);
+    send([start, end](PlaybackWorker& w) { w.moveRepeat(0, start, end); });
 }
 
 void Playback::setRepeatPlan(int pauseMs, int passes)

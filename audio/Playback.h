@@ -60,6 +60,10 @@ public:
     // of its passes have been heard to their end.
     bool isRepeating() const;
     int passesHeard() const;
+    // Moves the marks of the repeat going on to [from, to): the pass under
+    // way ends where it would have, and the passes after it, and a play
+    // going on after the last, take the new marks.
+    void moveRepeat(qint64 from, qint64 to);
     // The recording to go on with, from frame `from`, when the one playing
     // ends on its own (played to its end, not stopped at a `to` nor
     // repeating): it follows in the same output, without a gap. Given after

@@ -217,6 +217,25 @@ void MainWindow::buildControls()
     slowerKey = speedKey(Qt::Key_BracketLeft, [this] { return m_engine->speed() - ListeningSpeed::kStep; });
     fasterKey = speedKey(Qt::Key_BracketRight, [this] { return m_engine->speed() + ListeningSpeed::kStep; });
     normalSpeedKey = speedKey(Qt::Key_Equal, [] { return ListeningSpeed::kNormal; });
+
+    // While repeating, a mark put right: , and . move the stretch's end
+    // 100 ms earlier or later, with Shift its start. Shift+, arrives as <
+    // (with or without Shift among the modifiers, as the platform has it)
+    // or as Shift+,: each counts.
+    auto markKey = [&](QList<QKeySequence> keys, void (Engine::*move)(int), int deltaMs) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, move, deltaMs] { (m_engine.get()->*move)(deltaMs); });
+        return shortcut;
+    };
+    endEarlierKey = markKey({QKeySequence(Qt::Key_Comma)}, &Engine::MoveStretchEnd, -kMarkStepMs);
+    endLaterKey = markKey({QKeySequence(Qt::Key_Period)}, &Engine::MoveStretchEnd, kMarkStepMs);
+    startEarlierKey = markKey({QKeySequence(Qt::Key_Less), QKeySequence(Qt::SHIFT | Qt::Key_Less),
+                               QKeySequence(Qt::SHIFT | Qt::Key_Comma)},
+                              &Engine::MoveStretchStart, -kMarkStepMs);
+    startLaterKey = markKey({QKeySequence(Qt::Key_Greater), QKeySequence(Qt::SHIFT | Qt::Key_Greater),
+                             QKeySequence(Qt::SHIFT | Qt::Key_Period)},
+                            &Engine::MoveStretchStart, kMarkStepMs);
 }
 
 // What each button of the top row runs. The player's commands go to the

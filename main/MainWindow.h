@@ -109,6 +109,12 @@ public:
     QShortcut* slowerKey;
     QShortcut* fasterKey;
     QShortcut* normalSpeedKey;
+    // While repeating: , and . move the stretch's end, Shift+, and Shift+. its start.
+    QShortcut* endEarlierKey;
+    QShortcut* endLaterKey;
+    QShortcut* startEarlierKey;
+    QShortcut* startLaterKey;
+    static constexpr int kMarkStepMs = 100;
     QSlider* positionSlider;
     QLabel* displayPanel; // the black panel behind the lamp and the texts
     QLabel* fileLabel;

@@ -209,6 +209,45 @@ void Engine::PassesRanOut()
     Enter(DisplayState::PlayingResumed);
 }
 
+void Engine::MoveStretchEnd(int deltaMs)
+{
+    if (m_repeat != RepeatState::Repeating || m_display == DisplayState::Paused)
+        return;
+    const double length = double(m_kind == PlayerKind::Wave ? m_wave.Length() : m_stream.length());
+    double end = m_segmentEnd + deltaMs;
+    if (deltaMs < 0)
+        end = std::min(m_segmentEnd, std::max(end, m_segmentStart + kShortestStretchMs));
+    else
+        end = std::max(m_segmentEnd, std::min(end, length));
+    MoveStretch(m_segmentStart, end);
+}
+
+void Engine::MoveStretchStart(int deltaMs)
+{
+    if (m_repeat != RepeatState::Repeating || m_display == DisplayState::Paused)
+        return;
+    double start = m_segmentStart + deltaMs;
+    if (deltaMs < 0)
+        start = std::max(start, 0.0);
+    else
+        start = std::max(m_segmentStart, std::min(start, m_segmentEnd - kShortestStretchMs));
+    MoveStretch(start, m_segmentEnd);
+}
+
+void Engine::MoveStretch(double start, double end)
+{
+    if (start == m_segmentStart && end == m_segmentEnd)
+        return;
+    qCDebug(playerLog) << "stretch moved to" << start << end;
+    m_segmentStart = start;
+    m_segmentEnd = end;
+    // The engine's own wave loop takes the marks at its next restart.
+    if (m_kind == PlayerKind::Stream)
+        m_stream.moveRepeat(qint64(start), qint64(end));
+    else if (passesPlanned())
+        m_wave.moveStretch(qint64(start), qint64(end));
+}
+
 // ---- The wave device --------------------------------------------------------
 
 bool Engine::ReopenWave()
@@ -299,6 +338,7 @@ void Engine::PlayWaveStretch(double from)
     if (opened) {
         m_wave.setFrom(qint64(from));
         m_wave.setTo(qint64(m_segmentEnd));
+        m_waveTo = m_segmentEnd;
     }
     m_reopening = false;
     if (opened)
@@ -329,10 +369,10 @@ void Engine::RestartWaveStretch()
         NoticeWavePassesRanOut();
         return;
     }
+    // The pass stops at the To it was given, which a moved end no longer equals.
     const qint64 position = m_wave.Position();
-    if (position < 0 || double(position) != m_segmentEnd || m_reopening)
+    if (position < 0 || double(position) != m_waveTo || m_reopening)
         return;
-    m_segmentEnd = double(position);
     PlayWaveStretch(m_segmentStart);
 }
 

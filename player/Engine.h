@@ -61,6 +61,13 @@ public:
     void SkipToEnd();
     void SkipForward();
     void SkipBack();
+    // While repeating (not paused): the stretch's end or start moves by
+    // `deltaMs` from the next pass on, within the recording and never to a
+    // stretch shorter than kShortestStretchMs (nor shorter than it was, if
+    // it was shorter). The moved end is where play goes on after the loop.
+    void MoveStretchEnd(int deltaMs);
+    void MoveStretchStart(int deltaMs);
+    static constexpr int kShortestStretchMs = 200;
 
     // When the main window gets the focus back: the focus on the button the
     // state's space bar presses, and the lamp (blue whenever repeat cannot
@@ -161,6 +168,7 @@ private:
     // end: the window shows what a press of space would have made it show.
     void PassesRanOut();
     void NoticeWavePassesRanOut();
+    void MoveStretch(double start, double end);
 
     PlayerView& m_view;
     WaveControl& m_wave;
@@ -191,4 +199,6 @@ private:
     bool m_marksInPauses = false;
     // The passes the wave device had heard when a pause closed it.
     int m_wavePassesHeard = 0;
+    // The To of the pass the wave device plays: the loop restarts once it stops there.
+    double m_waveTo = -1;
 };

@@ -38,6 +38,8 @@ public:
     // Whether repeatStretch is still looping, and the passes heard to their end.
     virtual bool isRepeating() const = 0;
     virtual int passesHeard() const = 0;
+    // Moves the marks of repeatStretch's loop for the passes after the one under way.
+    virtual void moveStretch(qint64 fromMs, qint64 toMs) = 0;
     virtual qint64 Length() const = 0;
     virtual qint64 Position() const = 0;
     virtual QString errorText() const = 0;
@@ -63,6 +65,8 @@ public:
     virtual void setRepeatPlan(int pauseMs, int passes) = 0;
     // Whether a repeat is still looping (playing or paused in it).
     virtual bool isRepeating() const = 0;
+    // Moves the marks of the repeat for the passes after the one under way.
+    virtual void moveRepeat(qint64 fromMs, qint64 toMs) = 0;
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
     virtual QString errorText() const = 0;

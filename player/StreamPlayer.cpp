@@ -146,6 +146,12 @@ void StreamPlayer::setRepeatPlan(int pauseMs, int passes)
     m_playback->setRepeatPlan(pauseMs, passes);
 }
 
+void StreamPlayer::moveRepeat(qint64 fromMs, qint64 toMs)
+{
+    const AudioFormat format = m_playback->format();
+    m_playback->moveRepeat(format.frameOf(std::max<qint64>(0, fromMs)), format.frameOf(std::max<qint64>(0, toMs)));
+}
+
 bool StreamPlayer::isRepeating() const
 {
     return m_playback->isRepeating();

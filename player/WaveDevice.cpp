@@ -159,6 +159,14 @@ bool WaveDevice::isRepeating() const
     return m_open && m_playback->isRepeating();
 }
 
+void WaveDevice::moveStretch(qint64 fromMs, qint64 toMs)
+{
+    if (!m_open)
+        return;
+    const AudioFormat format = m_playback->format();
+    m_playback->moveRepeat(format.frameOf(fromMs), format.frameOf(toMs));
+}
+
 int WaveDevice::passesHeard() const
 {
     return m_playback->passesHeard();

@@ -45,6 +45,7 @@ public:
     void repeatStretch(qint64 startAtMs, int passesHeard) override;
     bool isRepeating() const override;
     int passesHeard() const override;
+    void moveStretch(qint64 fromMs, qint64 toMs) override;
 
     qint64 Length() const override;
     qint64 Position() const override;

@@ -315,6 +315,39 @@ private slots:
         QCOMPARE(next->fileLabel->geometry().right(), next->speedLabel->x() - 1);
     }
 
+    // The keys that put a mark right reach the engine as real keys do,
+    // whatever button has the focus, Shift+, arriving as < or as Shift+,;
+    // they change nothing else the window shows.
+    void markKeys()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        rig.key(Qt::Key_Space);
+        QTRY_VERIFY(w.waveDevice->Position() >= 1000);
+        rig.key(Qt::Key_Space);
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
+        const double start = rig.engine().segmentStart(), end = rig.engine().segmentEnd();
+        w.stopButton->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            double start, end;
+        } presses[] = {{Qt::Key_Comma, Qt::NoModifier, 0, -100},     {Qt::Key_Comma, Qt::NoModifier, 0, -200},
+                       {Qt::Key_Period, Qt::NoModifier, 0, -100},    {Qt::Key_Greater, Qt::ShiftModifier, 100, -100},
+                       {Qt::Key_Period, Qt::ShiftModifier, 200, -100}, {Qt::Key_Less, Qt::ShiftModifier, 100, -100},
+                       {Qt::Key_Comma, Qt::ShiftModifier, 0, -100}};
+        for (const auto& press : presses) {
+            rig.key(press.key, press.modifiers);
+            QCOMPARE(rig.engine().segmentStart(), std::max(0.0, start + press.start));
+            QCOMPARE(rig.engine().segmentEnd(), end + press.end);
+        }
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
+        QCOMPARE(rig.focus(), w.stopButton);
+        QCOMPARE(rig.engine().speed(), 100);
+        QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
     // "复读设置" from the System menu: it opens on what the player uses
     // (the defaults on a first start), every control is reached by Tab and
     // set by keys, "确 定" stores all four in study.ini and hands them to

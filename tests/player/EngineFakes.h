@@ -39,6 +39,7 @@ struct FakeWave : WaveControl {
         repeating = true;
     }
     bool isRepeating() const override { return isOpen && repeating; }
+    void moveStretch(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
     int passesHeard() const override { return passes; }
     bool repeating = false; // the test ends the loop as the passes run out
     int passes = 0;
@@ -78,6 +79,7 @@ struct FakeStream : StreamControl {
     void setSpeed(int percent) override { speed = percent; }
     void setRepeatPlan(int pauseMs, int passes) override { log << QString("plan=%1/%2").arg(pauseMs).arg(passes); }
     bool isRepeating() const override { return repeating; }
+    void moveRepeat(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
     bool repeating = false;
     qint64 position() const override { return position_; }
     qint64 length() const override { return length_; }

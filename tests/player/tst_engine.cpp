@@ -59,6 +59,14 @@ struct Rig {
                 engine.StreamEnded();
             } else if (step == "status") {
                 engine.FollowWave();
+            } else if (step == "end-") {
+                engine.MoveStretchEnd(-100);
+            } else if (step == "end+") {
+                engine.MoveStretchEnd(100);
+            } else if (step == "start-") {
+                engine.MoveStretchStart(-100);
+            } else if (step == "start+") {
+                engine.MoveStretchStart(100);
             } else if (step == "ranout") {
                 // The player has played the last pass and goes on by itself.
                 wave.repeating = stream.repeating = false;
@@ -352,6 +360,57 @@ private slots:
             QCOMPARE(rig.view.focus, pressed.view.focus);
             QVERIFY(!rig.engine.isWaveLoopRunning());
         }
+    }
+
+    // A mark put right while repeating: the end and the start move by 100
+    // ms from the next pass on, never outside the recording nor to a stretch
+    // under 200 ms; the moved end is where play goes on after the loop and
+    // where the next stretch starts. Outside the loop, and paused, the keys do nothing.
+    void stretchMovedByKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        const QString wave = "close open From=1 play close open From=1 To=10000 play ";
+        QTest::newRow("wave/end earlier, next pass") << 1 << "start pos=10000 space end- end- pos=10000 t1"
+                                                     << wave + "close open From=1 To=9800 play" << 1.0 << 9800.0;
+        QTest::newRow("wave/start later, then leave") << 1 << "start pos=10000 space start+ end+ pos=4000 space"
+                                                      << wave + "close open From=10100 play" << 10100.0 << 10100.0;
+        // The pass under way stops at the old end and restarts there; later passes stop at the new one.
+        QTest::newRow("wave/the moved end restarts the loop") << 1 << "start pos=10000 space end- t1 pos=10000 t1 pos=9900 t1"
+                                                              << wave + "close open From=1 To=9900 play close open From=1 To=9900 play"
+                                                              << 1.0 << 9900.0;
+        QTest::newRow("wave/start never before 0") << 1 << "start pos=10000 space start- start-" << wave.trimmed() << 0.0 << 10000.0;
+        QTest::newRow("wave/end never past the length") << 1 << "len=10050 start pos=10000 space end+ end+" << wave.trimmed() << 1.0
+                                                        << 10050.0;
+        QTest::newRow("wave/not under 200 ms") << 1 << "start pos=10000 space space pos=10300 space start+ start+ end- end-"
+                                               << wave + "close open From=10000 play close open From=10000 To=10300 play"
+                                               << 10100.0 << 10300.0;
+        QTest::newRow("wave/not outside the loop") << 1 << "start pos=10000 end- start+" << "close open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/not while paused") << 1 << "start pos=10000 space pause end-"
+                                               << wave + "close" << 1.0 << 10000.0;
+        QTest::newRow("stream/both, then the next stretch") << 2 << "start pos=10000 space end- start+ pos=9950 space pos=15000 space"
+                                                            << "play repeat=1-10000 move=1-9900 move=101-9900 seek=9900 "
+                                                               "repeat=9900-15000"
+                                                            << 9900.0 << 15000.0;
+        QTest::newRow("stream/short stretch only grows") << 2 << "start pos=10000 space space pos=10150 space end- start+ end+"
+                                                         << "play repeat=1-10000 seek=10000 repeat=10000-10150 move=10000-10250"
+                                                         << 10000.0 << 10250.0;
+    }
+    void stretchMovedByKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        Rig rig(kind);
+        rig.run(script);
+        QCOMPARE(rig.calls(), calls);
+        QCOMPARE(rig.engine.segmentStart(), start);
+        QCOMPARE(rig.engine.segmentEnd(), end);
     }
 
     void timersFollowTheOperations()
