@@ -129,6 +129,71 @@ private slots:
             shown << QString::number(s, 'f', 1);
         qInfo("%s: pass %lld frames, pauses heard %s ms", QTest::currentDataTag(), pass, qPrintable(shown.join(", ")));
     }
+
+    // A mark put right in the first pass: that pass ends where it would
+    // have (and a pass the output held already), the passes after it play
+    // the moved stretch bit for bit, and
+    // space then goes on from the moved end. On the wave device with the
+    // engine's own loop (no pause set), and on the stream player.
+    void markPutRight_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::newRow("wav") << false;
+        QTest::newRow("mp3") << true;
+    }
+    void markPutRight()
+    {
+        QFETCH(bool, mp3);
+        const std::vector<qint16>& source = mp3 ? m_mp3Noise : m_noise;
+        KeyedWindow keyed;
+        const qint64 firstFrame = m_server.frames();
+        keyed.open(media(mp3 ? "noise.mp3" : "noise.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(keyed.position() >= 600, 3000);
+        keyed.press(Qt::Key_Space);
+        const double start = keyed.engine.segmentStart(), mark = keyed.engine.segmentEnd();
+        // The end 200 ms earlier and back 100, the start 300 ms later and back 100.
+        keyed.press(Qt::Key_Comma);
+        keyed.press(Qt::Key_Comma);
+        keyed.press(Qt::Key_Period);
+        for (int i = 0; i < 3; ++i)
+            keyed.press(Qt::Key_Greater, Qt::ShiftModifier);
+        keyed.press(Qt::Key_Less, Qt::ShiftModifier);
+        QCOMPARE(keyed.engine.segmentStart(), std::max(0.0, start + 200));
+        QCOMPARE(keyed.engine.segmentEnd(), mark - 100);
+        const int passMs = int(mark - start);
+        QTest::qWait(passMs + 2 * (passMs - 300) + 1300); // the wave loop restarts up to 600 ms after a pass
+        keyed.press(Qt::Key_Space);
+        QTest::qWait(400);
+        keyed.press(Qt::Key_X, Qt::AltModifier);
+        QTest::qWait(100);
+
+        const auto runs = HeardRuns::locate(m_server.samples(firstFrame), source, 2);
+        const AudioFormat format{kRate, 2};
+        const qint64 oldStart = format.frameOf(qint64(start)), oldEnd = format.frameOf(qint64(mark));
+        const qint64 newStart = format.frameOf(qint64(start + 200)), newEnd = format.frameOf(qint64(mark - 100));
+        std::vector<HeardRuns::Run> sound;
+        for (const HeardRuns::Run& run : runs)
+            if (run.sourceFrame != HeardRuns::Silence)
+                sound.push_back(run);
+        // The play, the pass under way with the old marks, then only the moved stretch, then on from its end.
+        size_t i = 0;
+        while (i < sound.size() && !(sound[i].sourceFrame == oldStart && sound[i].frames == oldEnd - oldStart))
+            ++i;
+        QVERIFY2(i + 1 < sound.size(), qPrintable(describe(sound, 0)));
+        // The passes already handed to the output when the keys were pressed keep the old marks.
+        while (i + 1 < sound.size() && sound[i + 1].sourceFrame == oldStart && sound[i + 1].frames == oldEnd - oldStart)
+            ++i;
+        int moved = 0;
+        for (++i; i < sound.size() && sound[i].sourceFrame == newStart; ++i, ++moved) {
+            // The pass under way at the press of space is cut there.
+            const bool cut = i + 1 < sound.size() && sound[i + 1].sourceFrame != newStart;
+            QVERIFY2(cut ? sound[i].frames <= newEnd - newStart : sound[i].frames == newEnd - newStart,
+                     qPrintable(describe(sound, i)));
+        }
+        QVERIFY2(moved >= 2, qPrintable(describe(sound, 0)));
+        QVERIFY2(i < sound.size() && sound[i].sourceFrame == newEnd && sound[i].frames >= kRate / 5,
+                 qPrintable(describe(sound, i)));
+    }
 };
 
 QTEST_MAIN(TestShadowingEndToEnd)
