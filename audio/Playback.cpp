@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "ClockOutput.h"
 #include "Decoder.h"
+#include "PausesInSpeech.h"
 #include "TimeStretch.h"
 
 #include <QCoreApplication>
@@ -944,6 +945,11 @@ void Playback::moveRepeat(qint64 from, qint64 to)
     const qint64 start = std::max<qint64>(0, from);
     const qint64 end = std::max(start, to);
     send([start, end](PlaybackWorker& w) { w.moveRepeat(0, start, end); });
+}
+
+qint64 Playback::markInPause(qint64 heard) const
+{
+    return m_decoder ? m_decoder->pauses().markInPause(heard) : heard;
 }
 
 void Playback::setRepeatPlan(int pauseMs, int passes)

@@ -64,6 +64,9 @@ public:
     // way ends where it would have, and the passes after it, and a play
     // going on after the last, take the new marks.
     void moveRepeat(qint64 from, qint64 to);
+    // The frame where a mark taken at `heard` lands in a pause of speech
+    // of the loaded recording (see PausesInSpeech); `heard` when none.
+    qint64 markInPause(qint64 heard) const;
     // The recording to go on with, from frame `from`, when the one playing
     // ends on its own (played to its end, not stopped at a `to` nor
     // repeating): it follows in the same output, without a gap. Given after

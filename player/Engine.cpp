@@ -209,6 +209,15 @@ void Engine::PassesRanOut()
     Enter(DisplayState::PlayingResumed);
 }
 
+double Engine::MarkAt(double heard) const
+{
+    if (!m_marksInPauses)
+        return heard;
+    const double mark = double(m_kind == PlayerKind::Wave ? m_wave.markInPause(qint64(heard)) : m_stream.markInPause(qint64(heard)));
+    // A stretch never ends before it starts.
+    return mark > m_segmentStart ? mark : heard;
+}
+
 void Engine::MoveStretchEnd(int deltaMs)
 {
     if (m_repeat != RepeatState::Repeating || m_display == DisplayState::Paused)
@@ -351,7 +360,7 @@ void Engine::ToggleRepeatWave()
         m_repeat = RepeatState::Repeating;
         Enter(DisplayState::Repeating);
         m_waveLoop.start();
-        m_segmentEnd = double(m_wave.Position());
+        m_segmentEnd = MarkAt(double(m_wave.Position()));
         m_wavePassesHeard = 0;
         PlayWaveStretch(m_segmentStart);
     } else {
@@ -474,7 +483,7 @@ void Engine::ContinuePlayStream()
 void Engine::ToggleRepeatStream()
 {
     if (m_repeat == RepeatState::PlayingOn) {
-        m_segmentEnd = double(m_stream.position());
+        m_segmentEnd = MarkAt(double(m_stream.position()));
         m_repeat = RepeatState::Repeating;
         m_stream.repeat(qint64(m_segmentStart), qint64(m_segmentEnd));
         Enter(DisplayState::Repeating);

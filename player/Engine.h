@@ -169,6 +169,8 @@ private:
     void PassesRanOut();
     void NoticeWavePassesRanOut();
     void MoveStretch(double start, double end);
+    // The mark of a press heard at `heard`: in the pause of speech near it when marks go there.
+    double MarkAt(double heard) const;
 
     PlayerView& m_view;
     WaveControl& m_wave;

@@ -40,6 +40,9 @@ public:
     virtual int passesHeard() const = 0;
     // Moves the marks of repeatStretch's loop for the passes after the one under way.
     virtual void moveStretch(qint64 fromMs, qint64 toMs) = 0;
+    // The middle of a pause of speech near `heardMs` (see PausesInSpeech),
+    // from the open file's decoded sound; `heardMs` where there is none.
+    virtual qint64 markInPause(qint64 heardMs) const = 0;
     virtual qint64 Length() const = 0;
     virtual qint64 Position() const = 0;
     virtual QString errorText() const = 0;
@@ -67,6 +70,8 @@ public:
     virtual bool isRepeating() const = 0;
     // Moves the marks of the repeat for the passes after the one under way.
     virtual void moveRepeat(qint64 fromMs, qint64 toMs) = 0;
+    // As WaveControl::markInPause.
+    virtual qint64 markInPause(qint64 heardMs) const = 0;
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
     virtual QString errorText() const = 0;

@@ -152,6 +152,12 @@ void StreamPlayer::moveRepeat(qint64 fromMs, qint64 toMs)
     m_playback->moveRepeat(format.frameOf(std::max<qint64>(0, fromMs)), format.frameOf(std::max<qint64>(0, toMs)));
 }
 
+qint64 StreamPlayer::markInPause(qint64 heardMs) const
+{
+    const AudioFormat format = m_playback->format();
+    return format.msOf(m_playback->markInPause(format.frameOf(heardMs)));
+}
+
 bool StreamPlayer::isRepeating() const
 {
     return m_playback->isRepeating();

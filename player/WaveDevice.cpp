@@ -167,6 +167,14 @@ void WaveDevice::moveStretch(qint64 fromMs, qint64 toMs)
     m_playback->moveRepeat(format.frameOf(fromMs), format.frameOf(toMs));
 }
 
+qint64 WaveDevice::markInPause(qint64 heardMs) const
+{
+    if (!m_open)
+        return heardMs;
+    const AudioFormat format = m_playback->format();
+    return format.msOf(m_playback->markInPause(format.frameOf(heardMs)));
+}
+
 int WaveDevice::passesHeard() const
 {
     return m_playback->passesHeard();

@@ -46,6 +46,7 @@ public:
     bool isRepeating() const override;
     int passesHeard() const override;
     void moveStretch(qint64 fromMs, qint64 toMs) override;
+    qint64 markInPause(qint64 heardMs) const override;
 
     qint64 Length() const override;
     qint64 Position() const override;

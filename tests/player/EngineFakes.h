@@ -40,6 +40,8 @@ struct FakeWave : WaveControl {
     }
     bool isRepeating() const override { return isOpen && repeating; }
     void moveStretch(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
+    qint64 markInPause(qint64 heardMs) const override { return heardMs + pauseOffset; }
+    qint64 pauseOffset = 0; // where the pause lies from the sound heard
     int passesHeard() const override { return passes; }
     bool repeating = false; // the test ends the loop as the passes run out
     int passes = 0;
@@ -80,6 +82,8 @@ struct FakeStream : StreamControl {
     void setRepeatPlan(int pauseMs, int passes) override { log << QString("plan=%1/%2").arg(pauseMs).arg(passes); }
     bool isRepeating() const override { return repeating; }
     void moveRepeat(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
+    qint64 markInPause(qint64 heardMs) const override { return heardMs + pauseOffset; }
+    qint64 pauseOffset = 0;
     bool repeating = false;
     qint64 position() const override { return position_; }
     qint64 length() const override { return length_; }

@@ -413,6 +413,31 @@ private slots:
         QCOMPARE(rig.engine.segmentEnd(), end);
     }
 
+    // With marks in pauses on, the mark of each press is where the player
+    // finds the pause near the sound heard, on both players, so that it is
+    // the end of one stretch and the start of the next; off, or where the
+    // pause would lie before the stretch's start, it is the sound heard.
+    void marksInPauses()
+    {
+        const struct {
+            int kind;
+            bool on;
+            qint64 offset;
+            double firstEnd, secondEnd;
+        } cases[] = {{1, true, -180, 9820, 19820}, {2, true, -180, 9820, 19820}, {1, false, -180, 10000, 20000},
+                     {2, false, -180, 10000, 20000}, {2, true, -10005, 10000, 20000}};
+        for (const auto& c : cases) {
+            Rig rig(c.kind);
+            rig.engine.SetMarksInPauses(c.on);
+            rig.wave.pauseOffset = rig.stream.pauseOffset = c.offset;
+            rig.run("start pos=10000 space");
+            QCOMPARE(rig.engine.segmentEnd(), c.firstEnd);
+            rig.run("space pos=20000 space");
+            QCOMPARE(rig.engine.segmentStart(), c.firstEnd);
+            QCOMPARE(rig.engine.segmentEnd(), c.secondEnd);
+        }
+    }
+
     void timersFollowTheOperations()
     {
         Rig wave(1);
