@@ -24,6 +24,8 @@ void MainWindow::OpenVoiceList()
         return;
     }
     // The first entry chooses the player for the whole list, as opening one recording does.
+    RememberLesson();
+    m_playListFile = chosen;
     m_engine->SelectPlayList(entries);
     RememberFolderOf(chosen);
     m_engine->PlaySelected();

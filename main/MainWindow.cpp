@@ -11,12 +11,15 @@
 #include "GbLineFile.h"
 #include "HelpWindow.h"
 #include "Launcher.h"
+#include "FilesLog.h"
+#include "ListFile.h"
 #include "ListManager.h"
 #include "ListeningSpeed.h"
-#include "RepeatSettingsWindow.h"
 #include "PathIni.h"
 #include "PositionSlider.h"
+#include "RecentLessons.h"
 #include "ReminderDates.h"
+#include "RepeatSettingsWindow.h"
 #include "StreamPlayer.h"
 #include "StudySettings.h"
 #include "Twips.h"
@@ -25,6 +28,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -33,6 +37,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
@@ -255,6 +260,7 @@ void MainWindow::press(PlayerButton pressed)
     case PlayerButton::Open:
         return OpenVoiceFile();
     case PlayerButton::Pause:
+        RememberLesson();
         return e.PausePlay();
     case PlayerButton::Continue:
         return e.ContinuePlay();
@@ -263,6 +269,7 @@ void MainWindow::press(PlayerButton pressed)
     case PlayerButton::Back:
         return e.SkipBack();
     case PlayerButton::Stop:
+        RememberLesson();
         return e.StopPlay();
     }
 }
@@ -273,6 +280,8 @@ void MainWindow::buildMenus()
     auto entry = [&](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
     fileMenu = menuBar()->addMenu(QStringLiteral("文件(F)"));
     openFileAction = entry(fileMenu, "打开文件");
+    resumeLessonAction = entry(fileMenu, "继续上次的学习");
+    recentMenu = fileMenu->addMenu(QStringLiteral("最近的学习"));
     fileMenu->addSeparator();
     playListAction = entry(fileMenu, "打开文件列表");
     makeListAction = entry(fileMenu, "生成文件列表");
@@ -291,6 +300,7 @@ void MainWindow::buildMenus()
     aboutAction = entry(helpMenu, "关于复读机");
 
     connect(openFileAction, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
+    connect(resumeLessonAction, &QAction::triggered, this, [this] { ResumeLesson(0); });
     connect(playListAction, &QAction::triggered, this, &MainWindow::OpenVoiceList);
     connect(makeListAction, &QAction::triggered, this, &MainWindow::ShowListManager);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
@@ -300,6 +310,109 @@ void MainWindow::buildMenus()
     connect(specialDatesAction, &QAction::triggered, this,
             [this] { (new DatedRemindersWindow(AppPath, m_dialogs, m_clock, this))->show(); });
     connect(repeatSettingsAction, &QAction::triggered, this, &MainWindow::ShowRepeatSettings);
+}
+
+// The lesson under way goes first in recent.ini: what plays, where, and the
+// stretch's marks. Nothing is kept before anything has played, and a
+// recent.ini that did not read is left as it is.
+void MainWindow::RememberLesson()
+{
+    const Engine& e = *m_engine;
+    const DisplayState shown = e.displayState();
+    if (e.currentFile().isEmpty() || shown == DisplayState::Idle || shown == DisplayState::Stopped)
+        return;
+    RecentLessons::Lesson lesson;
+    lesson.path = m_playListFile.isEmpty() ? e.currentFile() : m_playListFile;
+    lesson.listEntry = m_playListFile.isEmpty() ? QString() : e.currentFile();
+    // A tab or a line break in a name would break the file's lines.
+    static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));
+    if (lesson.path.contains(breaks) || lesson.listEntry.contains(breaks))
+        return;
+    qint64 position = e.playerKind() == Engine::PlayerKind::Wave ? waveDevice->Position() : streamPlayer->position();
+    if (shown == DisplayState::Paused && e.playerKind() == Engine::PlayerKind::Wave)
+        position = qint64(e.pausePosition());
+    lesson.positionMs = std::max<qint64>(0, position);
+    lesson.startMs = qint64(e.segmentStart());
+    lesson.endMs = qint64(e.segmentEnd());
+    const QList<RecentLessons::Lesson> lessons = RecentLessons::withLesson(m_recentLessons, lesson);
+    if (lessons == m_recentLessons)
+        return;
+    m_recentLessons = lessons;
+    showRecentLessons();
+    if (!m_recentWritable)
+        return;
+    QString error;
+    if (RecentLessons::save(RecentIniFile, m_recentLessons, &error) || m_recentSaveFailureTold)
+        return;
+    m_recentSaveFailureTold = true;
+    m_dialogs.notice(QStringLiteral("无法保存学习记录到 recent.ini：%1").arg(error), Dialogs::Icon::Information);
+}
+
+// "继续上次的学习" and "最近的学习": the first lesson kept, and all of them, newest first.
+void MainWindow::showRecentLessons()
+{
+    recentMenu->clear();
+    const bool shown = m_recentWritable && !m_recentLessons.isEmpty();
+    resumeLessonAction->setEnabled(shown);
+    recentMenu->setEnabled(shown);
+    if (!shown)
+        return;
+    for (int i = 0; i < m_recentLessons.size(); ++i) {
+        const RecentLessons::Lesson& lesson = m_recentLessons.at(i);
+        QString name = QFileInfo(lesson.path).fileName();
+        if (!lesson.listEntry.isEmpty())
+            name += QStringLiteral(" - ") + QFileInfo(lesson.listEntry).fileName();
+        QAction* action = recentMenu->addAction(name);
+        action->setToolTip(lesson.path);
+        connect(action, &QAction::triggered, this, [this, i] { ResumeLesson(i); });
+    }
+}
+
+// Opens a kept lesson as the File menu opens a recording or a list, and
+// plays on where it was left with the stretch's marks as they were. A
+// recording or list that is gone is said as ever and leaves the list.
+void MainWindow::ResumeLesson(int index)
+{
+    if (index < 0 || index >= m_recentLessons.size())
+        return;
+    const RecentLessons::Lesson lesson = m_recentLessons.at(index);
+    // The lesson left for it is kept first.
+    RememberLesson();
+    auto forget = [this, lesson] {
+        m_recentLessons.removeAll(lesson);
+        showRecentLessons();
+        QString error;
+        if (m_recentWritable)
+            RecentLessons::save(RecentIniFile, m_recentLessons, &error);
+    };
+    if (lesson.listEntry.isEmpty()) {
+        m_playListFile.clear();
+        m_engine->SelectRecording(lesson.path);
+        if (QFileInfo::exists(lesson.path))
+            RememberFolderOf(lesson.path);
+        m_engine->PlaySelected();
+        if (!QFileInfo::exists(lesson.path))
+            return forget();
+    } else {
+        QStringList entries;
+        QString error;
+        if (!LoadPlayList(lesson.path, &entries, &error)) {
+            m_dialogs.notice(QStringLiteral("无法播放列表文件 %1\n%2").arg(lesson.path, error), Dialogs::Icon::Information);
+            if (!QFileInfo::exists(lesson.path))
+                forget();
+            m_engine->RestoreFocus();
+            return;
+        }
+        // The list goes on from the entry that was playing, when it still holds it.
+        const qsizetype at = entries.indexOf(lesson.listEntry);
+        m_engine->SelectPlayList(entries.mid(std::max<qsizetype>(0, at)));
+        m_playListFile = lesson.path;
+        RememberFolderOf(lesson.path);
+        m_engine->PlaySelected();
+        if (at < 0)
+            return;
+    }
+    m_engine->ResumeLesson(double(lesson.positionMs), double(lesson.startMs), double(lesson.endMs));
 }
 
 void MainWindow::ShowRepeatSettings()
@@ -330,6 +443,21 @@ void MainWindow::loadAtStartUp()
     m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
     showSpeed();
     applyRepeatChoices(StudySettings::repeatChoices(StudyIniFile));
+    RecentIniFile = RecentLessons::FilePath(AppPath);
+    const RecentLessons::Stored recent = RecentLessons::read(RecentIniFile);
+    m_recentLessons = recent.lessons;
+    m_recentWritable = recent.readable;
+    if (!recent.readable)
+        qCWarning(filesLog).noquote() << RecentIniFile << "does not read as recent lessons: it is neither shown nor written";
+    showRecentLessons();
+    // While playing, the place is kept every 10 s, so that little is lost if the program is killed.
+    m_recentTimer.setInterval(10000);
+    connect(&m_recentTimer, &QTimer::timeout, this, [this] {
+        const DisplayState shown = m_engine->displayState();
+        if (shown != DisplayState::Paused && shown != DisplayState::Stopped && shown != DisplayState::Idle)
+            RememberLesson();
+    });
+    m_recentTimer.start();
     ShowExamCountdown();
     ShowSpecialReminders();
     m_engine->ShowIdle();
@@ -397,6 +525,8 @@ void MainWindow::OpenVoiceFile()
         m_engine->RestoreFocus();
         return;
     }
+    RememberLesson();
+    m_playListFile.clear();
     m_engine->SelectRecording(chosen);
     RememberFolderOf(chosen);
     m_engine->PlaySelected();
@@ -459,6 +589,7 @@ void MainWindow::ShowAbout()
 
 void MainWindow::ExitProgram()
 {
+    RememberLesson();
     streamPlayer->stop();
     waveDevice->close();
     close();
@@ -474,6 +605,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    RememberLesson();
     waveDevice->close();
     event->accept();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "PlayerView.h"
+#include "RecentLessons.h"
 #include "StudySettings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -48,6 +50,7 @@ public:
     QString AppPath;
     QString PathIniFile;
     QString StudyIniFile;
+    QString RecentIniFile;
     QString ToolsFolder;
 
     Engine& engine() { return *m_engine; }
@@ -59,6 +62,10 @@ public:
     void ShowListManager();
     // The System menu's "复读设置": speed, pause between passes, passes, marks in pauses.
     void ShowRepeatSettings();
+    // The File menu's "继续上次的学习" (0) and the entries of "最近的学习".
+    void ResumeLesson(int index);
+    // Keeps the lesson under way first in recent.ini.
+    void RememberLesson();
     ListManager* listManager() const { return m_listManager.get(); }
     void ExitProgram();
     // The Help menu's windows, and the companion programs of the Functions menu.
@@ -132,7 +139,8 @@ public:
 
     // Menus and their entries.
     QMenu* fileMenu;
-    QAction *openFileAction, *playListAction, *makeListAction, *exitAction;
+    QAction *openFileAction, *resumeLessonAction, *playListAction, *makeListAction, *exitAction;
+    QMenu* recentMenu; // "最近的学习"
     QMenu* toolsMenu;
     QAction *calendarAction, *notebookAction;
     QMenu* systemMenu;
@@ -159,6 +167,7 @@ private:
     void ChangeSpeed(int percent);
     void showSpeed();
     void applyRepeatChoices(const StudySettings::RepeatChoices& choices);
+    void showRecentLessons();
     void ShowExamCountdown();
     void ShowSpecialReminders();
     void connectHelpAndTools();
@@ -171,6 +180,12 @@ private:
     QWindow* m_lastFocusWindow = nullptr;
     bool m_activated = false;
     bool m_speedSaveFailureTold = false;
+    // recent.ini as read, and whether it may be written (it read whole).
+    QList<RecentLessons::Lesson> m_recentLessons;
+    bool m_recentWritable = true;
+    bool m_recentSaveFailureTold = false;
+    QTimer m_recentTimer;
+    QString m_playListFile; // the voice list playing, empty for a recording opened alone
     QPointer<HelpWindow> m_help;
     QPointer<AboutWindow> m_about;
 };

@@ -61,6 +61,24 @@ void Engine::PlaySelected()
     StartPlay();
 }
 
+void Engine::ResumeLesson(double positionMs, double startMs, double endMs)
+{
+    if (m_repeat != RepeatState::PlayingOn)
+        return; // the recording could not be opened
+    const double length = double(m_kind == PlayerKind::Wave ? m_wave.Length() : m_stream.length());
+    // A recording changed since may be shorter now.
+    if (length > 0 && (positionMs >= length || endMs > length))
+        return;
+    qCDebug(playerLog) << "lesson picked up at" << positionMs << "in" << startMs << endMs;
+    if (m_kind == PlayerKind::Wave)
+        JumpWave(positionMs);
+    else
+        JumpStream(positionMs);
+    m_segmentStart = std::min(startMs, endMs);
+    m_segmentEnd = endMs;
+    m_resumedStretch = startMs < endMs;
+}
+
 void Engine::SetCurrentFile(const QString& path)
 {
     m_currentFile = path;
@@ -82,6 +100,9 @@ void Engine::SkipBack() { m_kind == PlayerKind::Wave ? SkipBackWave() : SkipBack
 
 void Engine::Enter(DisplayState state)
 {
+    // A picked-up stretch is for the next space only, not after a new play, a pause or a stop.
+    if (state == DisplayState::Playing || state == DisplayState::Paused || state == DisplayState::Stopped)
+        m_resumedStretch = false;
     qCDebug(playerLog) << "enters" << state << "on" << m_kind << "at" << m_segmentStart << m_segmentEnd;
     m_display = state;
     const DisplayRow& row = displayRow(state);
@@ -131,6 +152,7 @@ template <typename F> void Engine::WithWindowEnabled(F operation)
 
 void Engine::StopTimers()
 {
+    m_resumedStretch = false;
     m_waveLoop.stop();
     m_streamFollow.stop();
 }
@@ -360,7 +382,8 @@ void Engine::ToggleRepeatWave()
         m_repeat = RepeatState::Repeating;
         Enter(DisplayState::Repeating);
         m_waveLoop.start();
-        m_segmentEnd = MarkAt(double(m_wave.Position()));
+        if (!std::exchange(m_resumedStretch, false))
+            m_segmentEnd = MarkAt(double(m_wave.Position()));
         m_wavePassesHeard = 0;
         PlayWaveStretch(m_segmentStart);
     } else {
@@ -388,6 +411,7 @@ void Engine::RestartWaveStretch()
 // A skip that acts: both marks move to the target and play goes on from there.
 void Engine::JumpWave(double target)
 {
+    m_resumedStretch = false;
     m_segmentEnd = target;
     m_repeat = RepeatState::PlayingOn;
     m_waveLoop.stop();
@@ -483,7 +507,8 @@ void Engine::ContinuePlayStream()
 void Engine::ToggleRepeatStream()
 {
     if (m_repeat == RepeatState::PlayingOn) {
-        m_segmentEnd = MarkAt(double(m_stream.position()));
+        if (!std::exchange(m_resumedStretch, false))
+            m_segmentEnd = MarkAt(double(m_stream.position()));
         m_repeat = RepeatState::Repeating;
         m_stream.repeat(qint64(m_segmentStart), qint64(m_segmentEnd));
         Enter(DisplayState::Repeating);
@@ -497,6 +522,7 @@ void Engine::ToggleRepeatStream()
 
 void Engine::JumpStream(double target)
 {
+    m_resumedStretch = false;
     m_segmentEnd = target;
     m_segmentStart = m_segmentEnd;
     m_repeat = RepeatState::PlayingOn;

@@ -51,6 +51,11 @@ public:
     void SelectPlayList(const QStringList& entries);
     // Stops the other player and plays the current recording from its start.
     void PlaySelected();
+    // A lesson picked up: right after PlaySelected, play goes on from
+    // `positionMs` with the stretch's marks as they were, so that the next
+    // space loops the stretch start..end being studied (when start < end)
+    // or closes the next one from the mark, as a press would have then.
+    void ResumeLesson(double positionMs, double startMs, double endMs);
 
     // The operations of the buttons.
     void StartPlay();
@@ -187,6 +192,8 @@ private:
     double m_segmentEnd = 1.0;
     // Where the wave device was closed by a pause; it reopens there.
     double m_pausePosition = 0;
+    // A lesson was picked up inside a stretch: the next space loops it as it was.
+    bool m_resumedStretch = false;
     // Set while the wave device reopens for a pass, so that a loop tick in
     // between starts no second reopen.
     bool m_reopening = false;

@@ -9,6 +9,7 @@
 #include "ListManager.h"
 #include "MainWindow.h"
 #include "Pictures.h"
+#include "RecentLessons.h"
 #include "RepeatSettingsWindow.h"
 #include "ReminderDates.h"
 #include "SeamFakes.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -416,7 +418,7 @@ private slots:
             {"UTF-8 with BOM", Damage::Utf8Bom}, {"UTF-16LE with BOM", Damage::Utf16Le}, {"UTF-16BE", Damage::Utf16Be}};
         const QStringList reasons{"没有权限读取该文件", "这是一个文件夹，不是文件", "这不是普通文件",
                                   "文件太大 (超过 1024 KB)，不是本程序的文件", "这不是文本文件"};
-        for (const char* file : {"path.ini", "exam.ini", "special.ini", "study.ini", "lesson.lst"})
+        for (const char* file : {"path.ini", "exam.ini", "special.ini", "study.ini", "recent.ini", "lesson.lst"})
             for (qsizetype i = 0; i < kinds.size(); ++i)
                 QTest::addRow("%s, %s", file, kinds[i].first) << file << kinds[i].second << reasons.value(i);
     }
@@ -439,6 +441,8 @@ private slots:
             lines = {ReminderLine(today, "生日快乐，记得复习"), ReminderLine(QDate(2027, 1, 1), "新年快乐")};
         else if (file == "study.ini")
             lines = {"speed=0.80", "复习=第一课"};
+        else if (file == "recent.ini")
+            lines = {media("英语课文/第一课.wav") + "\t\t1200\t1\t900"};
         else
             lines = {media("英语课文/第一课.wav")};
         auto asLearner = spoil(path, damage, lines);
@@ -511,6 +515,20 @@ private slots:
                 QCOMPARE(p.texts(), QStringList());
                 QCOMPARE(fileBytes(path), gb18030({"speed=0.90", "复习=第一课"}));
             }
+        } else if (file == "recent.ini") {
+            // Not shown where it cannot be read, and not written over by the
+            // lesson played then: nothing it held is lost.
+            QCOMPARE(w.resumeLessonAction->isEnabled(), !refused);
+            QCOMPARE(w.recentMenu->actions().size(), refused ? 0 : 1);
+            if (!refused)
+                QCOMPARE(w.recentMenu->actions()[0]->text(), QString("第一课.wav"));
+            p.dialogs.openAnswers << media("good.wav");
+            w.OpenVoiceFile();
+            QTest::qWait(50);
+            w.stopButton->click();
+            QCOMPARE(p.texts(), QStringList());
+            if (!refused)
+                QCOMPARE(RecentLessons::read(path).lessons.size(), 2);
         } else {
             p.dialogs.openAnswers << path;
             w.playListAction->trigger();

@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "Fixtures.h"
 #include "GbLineFile.h"
+#include "RecentLessons.h"
 #include "RepeatSettingsWindow.h"
 #include "WindowRig.h"
 
@@ -348,6 +349,103 @@ private slots:
         QCOMPARE(rig.dialogs.messages.size(), 0);
     }
 
+    // Picking a lesson up: a stretch set, the program quit and started
+    // again, "继续上次的学习" plays on within 100 ms of where it was and the
+    // next space loops the same stretch.
+    void lessonPickedUp()
+    {
+        WindowRig first(CaptureOutput::RealTime);
+        MainWindow* w = first.window.get();
+        first.dialogs.openAnswers << media("unit1.wav");
+        first.key(Qt::Key_Space);
+        QTRY_VERIFY(w->waveDevice->Position() >= 900);
+        first.key(Qt::Key_Space);
+        const double end = first.engine().segmentEnd();
+        QTest::qWait(300);
+        w->close();
+        const auto kept = RecentLessons::read(w->RecentIniFile);
+        QVERIFY(kept.readable);
+        QCOMPARE(kept.lessons.size(), 1);
+        const RecentLessons::Lesson lesson = kept.lessons[0];
+        QCOMPARE(lesson.path, media("unit1.wav"));
+        QCOMPARE(lesson.startMs, 1);
+        QCOMPARE(double(lesson.endMs), end);
+        QVERIFY2(lesson.positionMs >= 250 && lesson.positionMs <= end, qPrintable(QString::number(lesson.positionMs)));
+
+        auto next = assembleMainWindow(first.folder.path(), {first.dialogs, first.clock, first.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::RealTime, std::make_shared<CaptureRecording>());
+        }});
+        next->show();
+        QVERIFY(next->resumeLessonAction->isEnabled());
+        QCOMPARE(next->recentMenu->actions().size(), 1);
+        QCOMPARE(next->recentMenu->actions()[0]->text(), QString("unit1.wav"));
+        next->resumeLessonAction->trigger();
+        QCOMPARE(next->engine().currentFile(), media("unit1.wav"));
+        QCOMPARE(next->statusLabel->text(), QString("正在播放..."));
+        QTRY_VERIFY(next->waveDevice->Position() > lesson.positionMs);
+        QVERIFY2(std::abs(next->waveDevice->Position() - lesson.positionMs) <= 100,
+                 qPrintable(QString("%1 against %2").arg(next->waveDevice->Position()).arg(lesson.positionMs)));
+        next->press(PlayerButton::Repeat);
+        QCOMPARE(next->engine().repeatState(), Engine::RepeatState::Repeating);
+        QCOMPARE(next->engine().segmentStart(), 1.0);
+        QCOMPARE(next->engine().segmentEnd(), end);
+        // The space after it closes the next stretch from the stretch's end, as ever.
+        next->press(PlayerButton::Repeat);
+        QTRY_VERIFY(next->waveDevice->Position() >= end + 200);
+        next->press(PlayerButton::Repeat);
+        QCOMPARE(next->engine().segmentStart(), end);
+        QVERIFY(next->engine().segmentEnd() >= end + 200);
+        QCOMPARE(first.dialogs.messages.size(), 0);
+    }
+
+    // The ten newest lessons, newest first, one line each recording or
+    // list: the eleventh pushes the oldest out, a lesson played again moves
+    // to the top. A lesson whose file is gone is said as any missing file
+    // is and leaves the list; a recent.ini with a line that is no lesson
+    // shows nothing and is not written over.
+    void recentLessonsKept()
+    {
+        QList<RecentLessons::Lesson> lessons;
+        for (int i = 0; i < 11; ++i)
+            lessons = RecentLessons::withLesson(lessons, {QString("/英语/第%1课.mp3").arg(i), {}, i, 0, 0});
+        QCOMPARE(lessons.size(), 10);
+        QCOMPARE(lessons.first().path, QString("/英语/第10课.mp3"));
+        QCOMPARE(lessons.last().path, QString("/英语/第1课.mp3"));
+        lessons = RecentLessons::withLesson(lessons, {"/英语/第5课.mp3", {}, 77, 0, 0});
+        QCOMPARE(lessons.size(), 10);
+        QCOMPARE(lessons.first().positionMs, 77);
+        QCOMPARE(lessons.count(lessons.first()), 1);
+        QCOMPARE(RecentLessons::fromLines(RecentLessons::toLines(lessons)).lessons, lessons);
+
+        WindowRig rig;
+        const QString file = RecentLessons::FilePath(rig.folder.path());
+        QCOMPARE(QFileInfo(file).dir(), QFileInfo(rig.window->StudyIniFile).dir());
+        const QString gone = media("gone.wav");
+        QVERIFY(GbLineFile::writeGbLines(file, {gone + "\t\t500\t0\t0", media("unit1.wav") + "\t\t700\t1\t600"}, nullptr));
+        auto next = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QCOMPARE(next->recentMenu->actions().size(), 2);
+        next->resumeLessonAction->trigger();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].text, QString("无法播放文件 %1\n文件不存在").arg(gone));
+        QCOMPARE(next->recentMenu->actions().size(), 1);
+        QCOMPARE(GbLineFile::readGbLines(file).lines, QStringList{media("unit1.wav") + "\t\t700\t1\t600"});
+
+        QVERIFY(GbLineFile::writeGbLines(file, {media("unit1.wav") + "\t\t700\t1\t600", "这不是一行学习记录"}, nullptr));
+        const QByteArray damaged = fileBytes(file);
+        auto third = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QVERIFY(!third->resumeLessonAction->isEnabled());
+        QCOMPARE(third->recentMenu->actions().size(), 0);
+        rig.dialogs.openAnswers << media("unit1.wav");
+        third->OpenVoiceFile();
+        third->press(PlayerButton::Stop);
+        third->close();
+        QCOMPARE(fileBytes(file), damaged);
+    }
+
     // "复读设置" from the System menu: it opens on what the player uses
     // (the defaults on a first start), every control is reached by Tab and
     // set by keys, "确 定" stores all four in study.ini and hands them to
@@ -456,7 +554,11 @@ private slots:
     {
         WindowRig rig;
         MainWindow& w = *rig.window;
-        QCOMPARE(visibleEntries(w.fileMenu), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        QCOMPARE(visibleEntries(w.fileMenu),
+                 (QStringList{"打开文件", "继续上次的学习", "最近的学习", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        // Nothing studied yet: nothing to pick up.
+        QVERIFY(!w.resumeLessonAction->isEnabled());
+        QVERIFY(!w.recentMenu->isEnabled());
         QCOMPARE(visibleEntries(w.toolsMenu), (QStringList{"日历", "练习薄"}));
         QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置", "复读设置"}));
         QCOMPARE(visibleEntries(w.helpMenu), (QStringList{"帮助", "—", "关于复读机"}));
