@@ -319,7 +319,7 @@ void MainWindow::RememberLesson()
 {
     const Engine& e = *m_engine;
     const DisplayState shown = e.displayState();
-    if (e.currentFile().isEmpty() || shown == DisplayState::Idle || shown == DisplayState::Stopped)
+    if (m_lessonKeptForExit || e.currentFile().isEmpty() || shown == DisplayState::Idle || shown == DisplayState::Stopped)
         return;
     RecentLessons::Lesson lesson;
     lesson.path = m_playListFile.isEmpty() ? e.currentFile() : m_playListFile;
@@ -590,6 +590,8 @@ void MainWindow::ShowAbout()
 void MainWindow::ExitProgram()
 {
     RememberLesson();
+    // The players stop before the window closes: what they read then is no place in the lesson.
+    m_lessonKeptForExit = true;
     streamPlayer->stop();
     waveDevice->close();
     close();

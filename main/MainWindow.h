@@ -184,6 +184,7 @@ private:
     QList<RecentLessons::Lesson> m_recentLessons;
     bool m_recentWritable = true;
     bool m_recentSaveFailureTold = false;
+    bool m_lessonKeptForExit = false; // the exit button kept it before stopping the players
     QTimer m_recentTimer;
     QString m_playListFile; // the voice list playing, empty for a recording opened alone
     QPointer<HelpWindow> m_help;

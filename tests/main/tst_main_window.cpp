@@ -362,7 +362,9 @@ private slots:
         first.key(Qt::Key_Space);
         const double end = first.engine().segmentEnd();
         QTest::qWait(300);
-        w->close();
+        // Quit by the exit button, which stops the players before the window closes.
+        w->press(PlayerButton::Exit);
+        QVERIFY(!w->isVisible());
         const auto kept = RecentLessons::read(w->RecentIniFile);
         QVERIFY(kept.readable);
         QCOMPARE(kept.lessons.size(), 1);

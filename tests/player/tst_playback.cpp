@@ -437,6 +437,8 @@ private slots:
             QTest::qWait(loopMs + 300);
             QCOMPARE(device->isRepeating(), passes == 0);
             QCOMPARE(device->passesHeard() >= shown, true);
+            if (passes > 0)
+                QVERIFY2(device->Position() >= to + 150, qPrintable(QString::number(device->Position())));
             device->close();
         } else {
             stream = std::make_unique<StreamPlayer>(std::move(output));
@@ -448,6 +450,9 @@ private slots:
             QVERIFY(stream->isRepeating());
             QTest::qWait(loopMs + 300);
             QCOMPARE(stream->isRepeating(), passes == 0);
+            // Played on past the mark: the position follows the sound again.
+            if (passes > 0)
+                QVERIFY2(stream->position() >= to + 150, qPrintable(QString::number(stream->position())));
             stream->stop();
         }
 
