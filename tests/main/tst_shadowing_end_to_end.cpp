@@ -3,6 +3,8 @@
 #include "Fixtures.h"
 #include "KeyedWindow.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 // Shadowing as a listener hears it: the real main window and sound device,
@@ -193,6 +195,54 @@ private slots:
         QVERIFY2(moved >= 2, qPrintable(describe(sound, 0)));
         QVERIFY2(i < sound.size() && sound[i].sourceFrame == newEnd && sound[i].frames >= kRate / 5,
                  qPrintable(describe(sound, i)));
+    }
+
+    // Marks in pauses cost the press nothing that can be heard: space to the
+    // first looped sample heard, presses with the option on and off in turn
+    // on the same recording (white noise: no pause, so no mark moves, and
+    // every press looks for one), the medians within 5 ms of each other.
+    void marksInPausesDoNotDelayTheLoop()
+    {
+        KeyedWindow keyed;
+        const qint64 firstFrame = m_server.frames();
+        keyed.open(media("noise.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(keyed.position() >= 300, 3000);
+        struct Press {
+            bool on;
+            SoundServer::Clock::time_point pressed;
+            qint64 startFrame;
+        };
+        std::vector<Press> presses;
+        for (int i = 0; i < 14; ++i) {
+            keyed.engine.SetMarksInPauses(i % 2 == 0);
+            QTest::qWait(150);
+            keyed.press(Qt::Key_Space);
+            presses.push_back({i % 2 == 0, keyed.pressed, AudioFormat{kRate, 2}.frameOf(qint64(keyed.engine.segmentStart()))});
+            QCOMPARE(keyed.engine.repeatState(), Engine::RepeatState::Repeating);
+            QTest::qWait(200);
+            keyed.press(Qt::Key_Space); // on from the mark; the next stretch starts there
+        }
+        QTest::qWait(200);
+        keyed.press(Qt::Key_X, Qt::AltModifier);
+        QTest::qWait(100);
+        const auto runs = HeardRuns::locate(m_server.samples(firstFrame), m_noise, 2);
+        std::vector<double> delays[2];
+        for (const Press& p : presses) {
+            for (const HeardRuns::Run& run : runs) {
+                const auto heard = m_server.timeHeard(firstFrame + run.at);
+                if (run.sourceFrame == p.startFrame && heard > p.pressed) {
+                    delays[p.on].push_back(std::chrono::duration<double, std::milli>(heard - p.pressed).count());
+                    break;
+                }
+            }
+        }
+        QCOMPARE(delays[0].size(), size_t(7));
+        QCOMPARE(delays[1].size(), size_t(7));
+        for (auto& d : delays)
+            std::sort(d.begin(), d.end());
+        const double off = delays[0][3], on = delays[1][3];
+        qInfo("space to the first looped sample heard, median of 7: %.1f ms with marks in pauses, %.1f ms without", on, off);
+        QVERIFY2(on - off <= 5 + SoundServer::timingSlackMs(), qPrintable(QString("%1 against %2 ms").arg(on).arg(off)));
     }
 };
 
