@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -485,6 +486,51 @@ private slots:
             // Played on from the stretch's end, 200 ms of it at least.
             QVERIFY2(sameAs(at, first + pass, format.sampleRate / 5), qPrintable(QString("at %1 of %2").arg(at).arg(frames)));
         }
+    }
+
+    // Slower, each pass is the stretch slowed, all of them alike bit for
+    // bit, and each pause is exactly as long as set: the pause is not
+    // stretched with the sound.
+    void passesWithPausesWhenSlower()
+    {
+        QVERIFY(Fixtures::writeWav(path("noise.wav"), 44100, 2, Fixtures::whiteNoise(44100 * 3, 2, 5)));
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        player.setSpeed(80);
+        player.setRepeatPlan(300, 3);
+        player.setSource(path("noise.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 100);
+        player.repeat(300, 550);
+        QTest::qWait(3 * (int(250 / 0.8) + 300) + 400);
+        QVERIFY(!player.isRepeating());
+        player.stop();
+        const auto heard = rec->samples();
+        const qint64 frames = qint64(heard.size()) / 2;
+        auto silent = [&](qint64 f) { return heard[size_t(2 * f)] == 0 && heard[size_t(2 * f + 1)] == 0; };
+        // The runs of silence longer than a few frames: the pauses.
+        std::vector<std::pair<qint64, qint64>> pauses;
+        for (qint64 f = 0; f < frames;) {
+            qint64 end = f;
+            while (end < frames && silent(end))
+                ++end;
+            if (end - f > 100)
+                pauses.push_back({f, end});
+            f = std::max(end, f + 1);
+        }
+        QCOMPARE(pauses.size(), size_t(3));
+        for (const auto& [from, to] : pauses)
+            QCOMPARE(to - from, qint64(44100 * 3 / 10));
+        // Between the pauses the passes: of the same length, bit for bit alike.
+        const qint64 pass = pauses[1].first - pauses[0].second;
+        QCOMPARE(pauses[2].first - pauses[1].second, pass);
+        QVERIFY(std::abs(pass - qint64(std::llround(44100 * 0.25 / 0.8))) <= 2);
+        QVERIFY(std::equal(heard.begin() + 2 * pauses[0].second, heard.begin() + 2 * (pauses[0].second + pass),
+                           heard.begin() + 2 * pauses[1].second));
+        QVERIFY(std::equal(heard.begin() + 2 * pauses[0].first - 2 * pass, heard.begin() + 2 * pauses[0].first,
+                           heard.begin() + 2 * pauses[1].second));
+        // And after the last pause the recording goes on.
+        QVERIFY(frames - pauses[2].second > 44100 / 10);
     }
 
     // A stretch that reaches past the end of the recording ends there, as a
