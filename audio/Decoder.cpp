@@ -3,6 +3,7 @@
 #include "AudioLog.h"
 #include "FFmpegOpen.h"
 #include "PacketIndex.h"
+#include "PausesInSpeech.h"
 #include "RamFile.h"
 
 #include <QFileInfo>
@@ -174,6 +175,7 @@ bool Decoder::init(const QString& url, const QString& formats, const QString& pr
     m_frame = av_frame_alloc();
     const int rate = st->codecpar->sample_rate;
     m_format = {rate, std::min(st->codecpar->ch_layout.nb_channels, 2)};
+    m_pauses = std::make_unique<PausesInSpeech>(rate);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
     m_pcm = desc && !strncmp(desc->name, "pcm_", 4);
 
@@ -235,6 +237,7 @@ qint64 Decoder::bufferedFrames() const
 
 qint64 Decoder::read(qint16* out, qint64 maxFrames)
 {
+    const qint64 from = m_position;
     qint64 done = 0;
     while (done < maxFrames) {
         if (bufferedFrames() == 0 && !fill())
@@ -246,6 +249,8 @@ qint64 Decoder::read(qint16* out, qint64 maxFrames)
         done += take;
         m_position = m_bufferStart + m_bufferOffset;
     }
+    if (m_pauses)
+        m_pauses->add(from, out, done, m_format.channels);
     return done;
 }
 

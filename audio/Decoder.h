@@ -29,6 +29,8 @@ class PacketIndex;
 // thread; Playback's command queue then hands it to the audio thread, which
 // alone reads and seeks from then on, while the window's thread still reads
 // its length and format.
+class PausesInSpeech;
+
 class Decoder {
 public:
     // Opens a local recording, or the first playable entry of a .ram list.
@@ -57,6 +59,10 @@ public:
 
     // Set when decoding gave up on a damaged file.
     const QString& errorText() const { return m_error; }
+
+    // The level of what was decoded so far, for finding pauses in speech;
+    // any thread may ask it.
+    const PausesInSpeech& pauses() const { return *m_pauses; }
 
 private:
     Decoder() = default;
@@ -122,6 +128,7 @@ private:
     std::vector<qint16> m_converted;
     qint64 m_bufferOffset = 0; // frames already read from m_buffer
     qint64 m_bufferStart = 0;  // timeline frame of m_buffer[0]
+    std::unique_ptr<PausesInSpeech> m_pauses; // made in init(), with the format
     qint64 m_position = 0;
     qint64 m_dropUntil = 0;
     qint64 m_lastEnd = 0;

@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "ClockOutput.h"
 #include "Decoder.h"
+#include "PausesInSpeech.h"
 #include "TimeStretch.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,17 +93,21 @@ public:
         }
     }
 
-    void play(quint64 seq, qint64 from, qint64 to, bool repeating)
+    void play(quint64 seq, qint64 from, qint64 to, bool repeating, qint64 startAt = -1, int passesDone = 0)
     {
         takeBackHandover();
         if (!m_decoder || !ensureOutput())
             return publish(seq);
-        forgetOutput(from);
+        const qint64 first = repeating && startAt > from && startAt < to ? startAt : from;
+        forgetOutput(first);
         m_startFrame = from;
-        if (m_decoder->position() != from)
-            m_decoder->seek(from);
+        if (m_decoder->position() != first)
+            m_decoder->seek(first);
         m_to = to;
         m_repeating = repeating;
+        m_passesHeard = passesDone;
+        m_pauseState = PauseState::None;
+        m_movedLoop.reset();
         m_kept.clear();
         m_keptWhole = false;
         m_dataEnded = false;
@@ -120,6 +127,7 @@ public:
             m_heardWhenIdle = atEnd ? sourceOf(m_handover - 1) + 1 : sourceOf(heardOutput);
             takeBackHandover();
             m_pending.clear();
+            m_pauseFramesLeft = 0;
             m_runs.assign(1, Run{0, m_heardWhenIdle});
             m_outputFrames = 0;
             m_drained = false;
@@ -150,6 +158,7 @@ public:
         m_dataEnded = false;
         m_to = -1;
         m_repeating = false;
+        m_movedLoop.reset();
         if (m_state == Playback::State::Playing) {
             startFeeding();
             return feed(seq);
@@ -173,6 +182,19 @@ public:
 
     // A play goes on at the new speed from the frame being heard; a pause
     // resumes at it, and every play after starts at it.
+    void moveRepeat(quint64 seq, qint64 from, qint64 to)
+    {
+        if (m_repeating)
+            m_movedLoop = {from, to};
+        publish(seq);
+    }
+
+    void setRepeatPlan(int pauseMs, int passes)
+    {
+        m_pauseMs = std::max(0, pauseMs);
+        m_passes = std::max(0, passes);
+    }
+
     void setSpeed(int percent)
     {
         if (percent == m_speed)
@@ -262,6 +284,7 @@ private:
         m_outputFrames = 0;
         m_drained = false;
         m_nextCueExpected = false;
+        m_pauseFramesLeft = 0;
         m_endTimer.stop();
         resetStretch();
     }
@@ -269,6 +292,7 @@ private:
     // The sound goes on from `frame` of the recording, in a repeat too.
     void goOnFrom(qint64 frame)
     {
+        m_pauseFramesLeft = 0;
         if (m_repeating && m_keptWhole)
             m_keptAt = std::clamp<qint64>(frame - m_startFrame, 0, m_to - m_startFrame);
         else if (m_decoder->position() != frame)
@@ -458,6 +482,15 @@ private:
             const qint64 room = m_output->bytesFree() / bpf;
             if (room < minimum)
                 return;
+            if (m_pauseFramesLeft > 0) {
+                // The rest between passes: silence, heard at the stretch's end.
+                const qint64 n = std::min({room, kChunkFrames, m_pauseFramesLeft});
+                std::fill_n(m_buffer.begin(), n * m_outputFormat.channels, qint16(0));
+                m_pauseFramesLeft -= n;
+                if (!hand(m_buffer.data(), n, Place{m_to, 100, m_to, false}))
+                    return;
+                continue;
+            }
             Place place;
             const qint16* data = m_buffer.data();
             qint64 got = 0;
@@ -466,6 +499,12 @@ private:
                 data = m_stretched.data();
             } else {
                 got = next(std::min(room, kChunkFrames), &place.source);
+            }
+            if (got == 0 && m_pauseState == PauseState::Due) {
+                // The pass is heard to its last frame first, then the pause.
+                m_pauseState = PauseState::Given;
+                m_pauseFramesLeft = qint64(m_pauseMs) * m_outputFormat.sampleRate / 1000;
+                continue;
             }
             if (got <= 0) {
                 // A stretch too short to hold a frame repeats as silence at its mark.
@@ -496,6 +535,35 @@ private:
         const qint64 pass = m_to - m_startFrame;
         if (pass <= 0)
             return 0;
+        if (m_pauseMs > 0 || m_passes > 0 || m_movedLoop) {
+            const bool passOver = m_keptWhole ? m_keptAt == pass : m_decoder->position() >= m_to;
+            const bool planned = m_pauseMs > 0 || m_passes > 0;
+            if (planned && passOver && m_pauseState == PauseState::None) {
+                ++m_passesHeard;
+                m_pauseState = PauseState::Due;
+            }
+            if (m_pauseState == PauseState::Due)
+                return 0;
+            if (passOver) {
+                m_pauseState = PauseState::None;
+                if (m_movedLoop) {
+                    // The next pass, or the play after the last, takes the moved marks.
+                    std::tie(m_startFrame, m_to) = *std::exchange(m_movedLoop, std::nullopt);
+                    m_kept.clear();
+                    m_keptWhole = false;
+                    m_keptAt = 0;
+                    m_decoder->seek(m_startFrame);
+                }
+                if (m_passes > 0 && m_passesHeard >= m_passes) {
+                    // Enough passes: play goes on from the stretch's end.
+                    m_repeating = false;
+                    if (m_decoder->position() != m_to)
+                        m_decoder->seek(m_to);
+                    m_to = -1;
+                    return next(want, source);
+                }
+            }
+        }
         if (m_keptWhole) {
             if (m_keptAt == pass)
                 m_keptAt = 0;
@@ -650,6 +718,7 @@ private:
             if (m_repeating) {
                 s.loopFrom = m_startFrame;
                 s.loopTo = m_to;
+                s.pauseAfterPass = m_pauseMs > 0;
             }
             // Not past the end of the recording before its end is said.
             if (m_handover >= 0)
@@ -661,6 +730,8 @@ private:
             s.heard = s.written = m_heardWhenIdle;
         }
         s.handovers = m_handovers;
+        s.repeating = m_repeating && (m_state == Playback::State::Playing || m_state == Playback::State::Paused);
+        s.passesHeard = m_passesHeard;
         s.percent = m_stretch ? m_stretch->percent() : 100;
         m_owner->publish(seq, s);
     }
@@ -679,6 +750,14 @@ private:
     qint64 m_startFrame = 0; // where the play (or each pass) starts
     qint64 m_to = -1;
     bool m_repeating = false;
+    // The plan of a repeat's passes (see Playback::setRepeatPlan), the passes
+    // heard, and where the pause after the pass being played stands.
+    int m_pauseMs = 0;
+    int m_passes = 0;
+    int m_passesHeard = 0;
+    enum class PauseState { None, Due, Given } m_pauseState = PauseState::None;
+    qint64 m_pauseFramesLeft = 0; // silence still to be handed to the output
+    std::optional<std::pair<qint64, qint64>> m_movedLoop; // marks for the passes after this one
     bool m_dataEnded = false;
     bool m_drained = false; // the output was told no more sound follows
     bool m_nextCueExpected = false; // see awaitingNextCue()
@@ -760,12 +839,15 @@ std::vector<std::function<void(PlaybackWorker&)>> Playback::takeCommands()
     return std::exchange(m_commands, {});
 }
 
-quint64 Playback::expect(State state, qint64 heard, bool newRecording)
+quint64 Playback::expect(State state, qint64 heard, bool newRecording, bool repeating)
 {
     std::lock_guard lock(m_mutex);
     const int handovers = newRecording ? 0 : m_snapshot.handovers;
+    const int passesHeard = m_snapshot.passesHeard;
     m_snapshot = Snapshot{};
     m_snapshot.handovers = handovers;
+    m_snapshot.repeating = repeating;
+    m_snapshot.passesHeard = repeating ? passesHeard : 0;
     m_snapshot.state = state;
     m_snapshot.heard = m_snapshot.written = heard;
     m_snapshot.stamp = std::chrono::steady_clock::now();
@@ -833,21 +915,71 @@ void Playback::repeat(qint64 from, qint64 to)
     if (!m_decoder)
         return;
     const qint64 start = std::max<qint64>(0, from);
-    const quint64 seq = expect(State::Playing, start);
+    const quint64 seq = expect(State::Playing, start, false, true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_snapshot.passesHeard = 0;
+    }
     send([seq, start, to](PlaybackWorker& w) { w.play(seq, start, std::max(start, to), true); });
+}
+
+void Playback::repeat(qint64 from, qint64 to, qint64 startAt, int passesDone)
+{
+    if (!m_decoder)
+        return;
+    const qint64 start = std::max<qint64>(0, from);
+    const qint64 end = std::max(start, to);
+    const qint64 first = startAt > start && startAt < end ? startAt : start;
+    const quint64 seq = expect(State::Playing, first, false, true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_snapshot.passesHeard = passesDone;
+    }
+    send([seq, start, end, first, passesDone](PlaybackWorker& w) { w.play(seq, start, end, true, first, passesDone); });
+}
+
+void Playback::moveRepeat(qint64 from, qint64 to)
+{
+    if (!m_decoder)
+        return;
+    const qint64 start = std::max<qint64>(0, from);
+    const qint64 end = std::max(start, to);
+    send([start, end](PlaybackWorker& w) { w.moveRepeat(0, start, end); });
+}
+
+qint64 Playback::markInPause(qint64 heard) const
+{
+    return m_decoder ? m_decoder->pauses().markInPause(heard) : heard;
+}
+
+void Playback::setRepeatPlan(int pauseMs, int passes)
+{
+    send([pauseMs, passes](PlaybackWorker& w) { w.setRepeatPlan(pauseMs, passes); });
+}
+
+bool Playback::isRepeating() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snapshot.repeating;
+}
+
+int Playback::passesHeard() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snapshot.passesHeard;
 }
 
 void Playback::pause()
 {
     const State now = state();
-    const quint64 seq = expect(now == State::Playing ? State::Paused : now, position());
+    const quint64 seq = expect(now == State::Playing ? State::Paused : now, position(), false, isRepeating());
     send([seq](PlaybackWorker& w) { w.pause(seq); });
 }
 
 void Playback::resume()
 {
     const State now = state();
-    const quint64 seq = expect(now == State::Paused ? State::Playing : now, position());
+    const quint64 seq = expect(now == State::Paused ? State::Playing : now, position(), false, isRepeating());
     send([seq](PlaybackWorker& w) { w.resume(seq); });
 }
 
@@ -887,6 +1019,9 @@ qint64 Playback::position() const
         const qint64 pass = s.loopTo - s.loopFrom;
         if (pass <= 0)
             return s.loopFrom;
+        // With a pause after each pass the listener rests at the end until told otherwise.
+        if (s.pauseAfterPass)
+            return std::min(on, s.loopTo);
         return on < s.loopTo ? on : s.loopFrom + (on - s.loopTo) % pass;
     }
     // The end of a play is reached only when the audio thread says it.

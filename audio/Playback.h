@@ -46,6 +46,27 @@ public:
     // `to`. A stretch that reaches the end of the recording ends there, as
     // a play does. Any other command ends the repeat.
     void repeat(qint64 from, qint64 to);
+    // As repeat(), the first pass starting at `startAt` (inside the stretch)
+    // and `passesDone` passes counted as heard already (see setRepeatPlan).
+    void repeat(qint64 from, qint64 to, qint64 startAt, int passesDone);
+    // How the passes of a repeat follow each other, for every repeat from
+    // now on: `pauseMs` of silence after each pass, timed in frames handed
+    // to the output, so that it lasts exactly that long as heard; and,
+    // when `passes` > 0, after that many passes (and the pause) the play
+    // goes on from the stretch's end to the end of the recording, as a
+    // play() from there would. 0 and 0 repeat as repeat() always has.
+    void setRepeatPlan(int pauseMs, int passes);
+    // Whether a repeat is going on (playing or paused in it), and how many
+    // of its passes have been heard to their end.
+    bool isRepeating() const;
+    int passesHeard() const;
+    // Moves the marks of the repeat going on to [from, to): the pass under
+    // way ends where it would have, and the passes after it, and a play
+    // going on after the last, take the new marks.
+    void moveRepeat(qint64 from, qint64 to);
+    // The frame where a mark taken at `heard` lands in a pause of speech
+    // of the loaded recording (see PausesInSpeech); `heard` when none.
+    qint64 markInPause(qint64 heard) const;
     // The recording to go on with, from frame `from`, when the one playing
     // ends on its own (played to its end, not stopped at a `to` nor
     // repeating): it follows in the same output, without a gap. Given after
@@ -92,13 +113,16 @@ private:
         qint64 loopTo = -1;
         int handovers = 0;
         int percent = 100; // the speed the listener hears
+        bool repeating = false;
+        bool pauseAfterPass = false; // the listener rests at loopTo between passes
+        int passesHeard = 0;
         std::chrono::steady_clock::time_point stamp;
     };
     // Hands a command to the audio thread; commands run in the order sent.
     void send(std::function<void(PlaybackWorker&)> command);
     std::vector<std::function<void(PlaybackWorker&)>> takeCommands();
     // Records what a command will lead to and returns its sequence number.
-    quint64 expect(State state, qint64 heard, bool newRecording = false);
+    quint64 expect(State state, qint64 heard, bool newRecording = false, bool repeating = false);
     // The worker's view, taken only when no command is still on its way.
     void publish(quint64 applied, const Snapshot& snapshot);
 

@@ -37,14 +37,15 @@ HelpWindow::HelpWindow(QWidget& mainWindow) : InfoWindow(mainWindow, QStringLite
                                               "暂停       <Alt_Z>     继续       <Alt_Z>                           "
                                               "快进       <Alt_D>     后退       <Alt_A>                           "
                                               "退出       <Alt_Q>                                                  "
-                                              "慢速/快速  <[>/<]>     原速       <=>"),
+                                              "慢速/快速  <[>/<]>     原速       <=>                               "
+                                              "复读终点   <,>/<.>     复读起点   <Shift+,/.>"),
                                this);
     hotKeysText->setGeometry(twips(240, 1680, 6135, 1680));
     hotKeysText->setPalette(white);
 
     // The player decodes these formats itself, so nothing has to be installed first.
     formatsText = textBox(this, QStringLiteral("    该软件能够播放WAV、MP3、RA、RM、RAM等多种语音文件."),
-                    twips(240, 3360, 6135, 375));
+                    twips(240, 3600, 6135, 255));
     formatsText->setPalette(white);
 
     closeButton = new QPushButton(QStringLiteral("关闭"), this);

@@ -29,6 +29,8 @@ void MainWindow::PlayListFile(const QString& chosen)
         return;
     }
     // The first entry chooses the player for the whole list, as opening one recording does.
+    RememberLesson();
+    m_playListFile = chosen;
     m_engine->SelectPlayList(entries);
     RememberFolderOf(chosen);
     m_engine->PlaySelected();

@@ -12,15 +12,19 @@
 #include "GbLineFile.h"
 #include "HelpWindow.h"
 #include "Launcher.h"
+#include "FilesLog.h"
+#include "ListFile.h"
 #include "ListManager.h"
 #include "ListeningSpeed.h"
 #include "MenuBarKeys.h"
 #include "PathIni.h"
 #include "PathLabel.h"
 #include "PositionSlider.h"
+#include "RecentLessons.h"
 #include "ReminderDates.h"
 #include "SecondaryWindow.h"
 #include "SettingsFolder.h"
+#include "RepeatSettingsWindow.h"
 #include "StreamPlayer.h"
 #include "StudySettings.h"
 #include "Twips.h"
@@ -31,6 +35,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -39,6 +44,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSlider>
@@ -261,6 +267,25 @@ void MainWindow::buildControls()
     slowerKey = speedKey(Qt::Key_BracketLeft, [this] { return m_engine->speed() - ListeningSpeed::kStep; });
     fasterKey = speedKey(Qt::Key_BracketRight, [this] { return m_engine->speed() + ListeningSpeed::kStep; });
     normalSpeedKey = speedKey(Qt::Key_Equal, [] { return ListeningSpeed::kNormal; });
+
+    // While repeating, a mark put right: , and . move the stretch's end
+    // 100 ms earlier or later, with Shift its start. Shift+, arrives as <
+    // (with or without Shift among the modifiers, as the platform has it)
+    // or as Shift+,: each counts.
+    auto markKey = [&](QList<QKeySequence> keys, void (Engine::*move)(int), int deltaMs) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, move, deltaMs] { (m_engine.get()->*move)(deltaMs); });
+        return shortcut;
+    };
+    endEarlierKey = markKey({QKeySequence(Qt::Key_Comma)}, &Engine::MoveStretchEnd, -kMarkStepMs);
+    endLaterKey = markKey({QKeySequence(Qt::Key_Period)}, &Engine::MoveStretchEnd, kMarkStepMs);
+    startEarlierKey = markKey({QKeySequence(Qt::Key_Less), QKeySequence(Qt::SHIFT | Qt::Key_Less),
+                               QKeySequence(Qt::SHIFT | Qt::Key_Comma)},
+                              &Engine::MoveStretchStart, -kMarkStepMs);
+    startLaterKey = markKey({QKeySequence(Qt::Key_Greater), QKeySequence(Qt::SHIFT | Qt::Key_Greater),
+                             QKeySequence(Qt::SHIFT | Qt::Key_Period)},
+                            &Engine::MoveStretchStart, kMarkStepMs);
 }
 
 // What each button of the top row runs. The player's commands go to the
@@ -280,6 +305,7 @@ void MainWindow::press(PlayerButton pressed)
     case PlayerButton::Open:
         return OpenVoiceFile();
     case PlayerButton::Pause:
+        RememberLesson();
         return e.PausePlay();
     case PlayerButton::Continue:
         return e.ContinuePlay();
@@ -288,6 +314,7 @@ void MainWindow::press(PlayerButton pressed)
     case PlayerButton::Back:
         return e.SkipBack();
     case PlayerButton::Stop:
+        RememberLesson();
         return e.StopPlay();
     }
 }
@@ -299,6 +326,8 @@ void MainWindow::buildMenus()
     auto entry = [&](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
     fileMenu = menuBar()->addMenu(QStringLiteral("文件(F)"));
     openFileAction = entry(fileMenu, "打开文件");
+    resumeLessonAction = entry(fileMenu, "继续上次的学习");
+    recentMenu = fileMenu->addMenu(QStringLiteral("最近的学习"));
     fileMenu->addSeparator();
     playListAction = entry(fileMenu, "打开文件列表");
     makeListAction = entry(fileMenu, "生成文件列表");
@@ -310,6 +339,7 @@ void MainWindow::buildMenus()
     systemMenu = menuBar()->addMenu(QStringLiteral("系统(X)"));
     examDateAction = entry(systemMenu, "考试日期设置");
     specialDatesAction = entry(systemMenu, "特别日期提醒设置");
+    repeatSettingsAction = entry(systemMenu, "复读设置");
     helpMenu = menuBar()->addMenu(QStringLiteral("帮助(H)"));
     helpAction = entry(helpMenu, "帮助");
     helpMenu->addSeparator();
@@ -318,6 +348,7 @@ void MainWindow::buildMenus()
     new MenuBarKeys(*this, [this] { m_engine->RestoreFocus(); });
 
     connect(openFileAction, &QAction::triggered, this, &MainWindow::OpenVoiceFile);
+    connect(resumeLessonAction, &QAction::triggered, this, [this] { ResumeLesson(0); });
     connect(playListAction, &QAction::triggered, this, &MainWindow::OpenVoiceList);
     connect(makeListAction, &QAction::triggered, this, &MainWindow::ShowListManager);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
@@ -329,6 +360,129 @@ void MainWindow::buildMenus()
     });
     connect(specialDatesAction, &QAction::triggered, this,
             [this] { (new DatedRemindersWindow(SettingsDir, m_dialogs, m_clock, this))->show(); });
+    connect(repeatSettingsAction, &QAction::triggered, this, &MainWindow::ShowRepeatSettings);
+}
+
+// The lesson under way goes first in recent.ini: what plays, where, and the
+// stretch's marks. Nothing is kept before anything has played, and a
+// recent.ini that did not read is left as it is.
+void MainWindow::RememberLesson()
+{
+    const Engine& e = *m_engine;
+    const DisplayState shown = e.displayState();
+    if (m_lessonKeptForExit || e.currentFile().isEmpty() || shown == DisplayState::Idle || shown == DisplayState::Stopped)
+        return;
+    RecentLessons::Lesson lesson;
+    lesson.path = m_playListFile.isEmpty() ? e.currentFile() : m_playListFile;
+    lesson.listEntry = m_playListFile.isEmpty() ? QString() : e.currentFile();
+    // A tab or a line break in a name would break the file's lines.
+    static const QRegularExpression breaks(QStringLiteral("[\\t\\r\\n]"));
+    if (lesson.path.contains(breaks) || lesson.listEntry.contains(breaks))
+        return;
+    qint64 position = e.playerKind() == Engine::PlayerKind::Wave ? waveDevice->Position() : streamPlayer->position();
+    if (shown == DisplayState::Paused && e.playerKind() == Engine::PlayerKind::Wave)
+        position = qint64(e.pausePosition());
+    lesson.positionMs = std::max<qint64>(0, position);
+    lesson.startMs = qint64(e.segmentStart());
+    lesson.endMs = qint64(e.segmentEnd());
+    const QList<RecentLessons::Lesson> lessons = RecentLessons::withLesson(m_recentLessons, lesson);
+    if (lessons == m_recentLessons)
+        return;
+    m_recentLessons = lessons;
+    showRecentLessons();
+    if (!m_recentWritable)
+        return;
+    QString error;
+    if (RecentLessons::save(RecentIniFile, m_recentLessons, &error) || m_recentSaveFailureTold)
+        return;
+    m_recentSaveFailureTold = true;
+    m_dialogs.notice(QStringLiteral("无法保存学习记录到 recent.ini：%1").arg(error), Dialogs::Icon::Information);
+}
+
+// "继续上次的学习" and "最近的学习": the first lesson kept, and all of them, newest first.
+void MainWindow::showRecentLessons()
+{
+    recentMenu->clear();
+    const bool shown = m_recentWritable && !m_recentLessons.isEmpty();
+    resumeLessonAction->setEnabled(shown);
+    recentMenu->setEnabled(shown);
+    if (!shown)
+        return;
+    for (int i = 0; i < m_recentLessons.size(); ++i) {
+        const RecentLessons::Lesson& lesson = m_recentLessons.at(i);
+        QString name = QFileInfo(lesson.path).fileName();
+        if (!lesson.listEntry.isEmpty())
+            name += QStringLiteral(" - ") + QFileInfo(lesson.listEntry).fileName();
+        QAction* action = recentMenu->addAction(name);
+        action->setToolTip(lesson.path);
+        connect(action, &QAction::triggered, this, [this, i] { ResumeLesson(i); });
+    }
+}
+
+// Opens a kept lesson as the File menu opens a recording or a list, and
+// plays on where it was left with the stretch's marks as they were. A
+// recording or list that is gone is said as ever and leaves the list.
+void MainWindow::ResumeLesson(int index)
+{
+    if (index < 0 || index >= m_recentLessons.size())
+        return;
+    const RecentLessons::Lesson lesson = m_recentLessons.at(index);
+    // The lesson left for it is kept first.
+    RememberLesson();
+    auto forget = [this, lesson] {
+        m_recentLessons.removeAll(lesson);
+        showRecentLessons();
+        QString error;
+        if (m_recentWritable)
+            RecentLessons::save(RecentIniFile, m_recentLessons, &error);
+    };
+    if (lesson.listEntry.isEmpty()) {
+        m_playListFile.clear();
+        m_engine->SelectRecording(lesson.path);
+        if (QFileInfo::exists(lesson.path))
+            RememberFolderOf(lesson.path);
+        m_engine->PlaySelected();
+        if (!QFileInfo::exists(lesson.path))
+            return forget();
+    } else {
+        QStringList entries;
+        QString error;
+        if (!LoadPlayList(lesson.path, &entries, &error)) {
+            m_dialogs.notice(QStringLiteral("无法播放列表文件 %1\n%2").arg(lesson.path, error), Dialogs::Icon::Information);
+            if (!QFileInfo::exists(lesson.path))
+                forget();
+            m_engine->RestoreFocus();
+            return;
+        }
+        // The list goes on from the entry that was playing, when it still holds it.
+        const qsizetype at = entries.indexOf(lesson.listEntry);
+        m_engine->SelectPlayList(entries.mid(std::max<qsizetype>(0, at)));
+        m_playListFile = lesson.path;
+        RememberFolderOf(lesson.path);
+        m_engine->PlaySelected();
+        if (at < 0)
+            return;
+    }
+    m_engine->ResumeLesson(double(lesson.positionMs), double(lesson.startMs), double(lesson.endMs));
+}
+
+void MainWindow::ShowRepeatSettings()
+{
+    const Engine& e = *m_engine;
+    const RepeatSettingsWindow::Values current{e.speed(), {e.repeatPauseMs(), e.repeatPasses(), e.marksInPauses()}};
+    auto apply = [this](const RepeatSettingsWindow::Values& chosen) {
+        m_engine->SetSpeed(chosen.speed);
+        showSpeed();
+        applyRepeatChoices(chosen.repeat);
+    };
+    (new RepeatSettingsWindow(StudyIniFile, current, m_dialogs, apply, this))->show();
+}
+
+void MainWindow::applyRepeatChoices(const StudySettings::RepeatChoices& choices)
+{
+    m_engine->SetRepeatPause(choices.pauseMs);
+    m_engine->SetRepeatPasses(choices.passes);
+    m_engine->SetMarksInPauses(choices.marksInPauses);
 }
 
 void MainWindow::loadAtStartUp()
@@ -338,6 +492,22 @@ void MainWindow::loadAtStartUp()
     // Before anything is opened: the first recording plays at the stored speed.
     m_engine->SetSpeed(StudySettings::speed(StudyIniFile));
     showSpeed();
+    applyRepeatChoices(StudySettings::repeatChoices(StudyIniFile));
+    RecentIniFile = settingsFile(QStringLiteral("recent.ini"));
+    const RecentLessons::Stored recent = RecentLessons::read(RecentIniFile);
+    m_recentLessons = recent.lessons;
+    m_recentWritable = recent.readable;
+    if (!recent.readable)
+        qCWarning(filesLog).noquote() << RecentIniFile << "does not read as recent lessons: it is neither shown nor written";
+    showRecentLessons();
+    // While playing, the place is kept every 10 s, so that little is lost if the program is killed.
+    m_recentTimer.setInterval(10000);
+    connect(&m_recentTimer, &QTimer::timeout, this, [this] {
+        const DisplayState shown = m_engine->displayState();
+        if (shown != DisplayState::Paused && shown != DisplayState::Stopped && shown != DisplayState::Idle)
+            RememberLesson();
+    });
+    m_recentTimer.start();
     ShowExamCountdown();
     ShowSpecialReminders();
     m_engine->ShowIdle();
@@ -426,6 +596,8 @@ void MainWindow::OpenVoiceFile()
 
 void MainWindow::PlayRecording(const QString& path)
 {
+    RememberLesson();
+    m_playListFile.clear();
     m_engine->SelectRecording(path);
     RememberFolderOf(path);
     m_engine->PlaySelected();
@@ -488,6 +660,9 @@ void MainWindow::ShowAbout()
 
 void MainWindow::ExitProgram()
 {
+    RememberLesson();
+    // The players stop before the window closes: what they read then is no place in the lesson.
+    m_lessonKeptForExit = true;
     streamPlayer->stop();
     waveDevice->close();
     close();
@@ -516,6 +691,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
+    RememberLesson();
     waveDevice->close();
     event->accept();
 }

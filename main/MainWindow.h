@@ -2,11 +2,14 @@
 
 #include "PathLabel.h"
 #include "PlayerView.h"
+#include "RecentLessons.h"
+#include "StudySettings.h"
 
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -57,6 +60,7 @@ public:
     QString SettingsDir;
     QString PathIniFile;
     QString StudyIniFile;
+    QString RecentIniFile;
     QString ToolsFolder;
 
     Engine& engine() { return *m_engine; }
@@ -76,6 +80,12 @@ public:
     void OpenGivenFiles(const QStringList& paths);
     // The File menu's "生成文件列表": the list manager, while it is shown.
     void ShowListManager();
+    // The System menu's "复读设置": speed, pause between passes, passes, marks in pauses.
+    void ShowRepeatSettings();
+    // The File menu's "继续上次的学习" (0) and the entries of "最近的学习".
+    void ResumeLesson(int index);
+    // Keeps the lesson under way first in recent.ini.
+    void RememberLesson();
     ListManager* listManager() const { return m_listManager.get(); }
     void ExitProgram();
     // The Help menu's windows, and the companion programs of the Functions menu.
@@ -126,6 +136,12 @@ public:
     QShortcut* slowerKey;
     QShortcut* fasterKey;
     QShortcut* normalSpeedKey;
+    // While repeating: , and . move the stretch's end, Shift+, and Shift+. its start.
+    QShortcut* endEarlierKey;
+    QShortcut* endLaterKey;
+    QShortcut* startEarlierKey;
+    QShortcut* startLaterKey;
+    static constexpr int kMarkStepMs = 100;
     QSlider* positionSlider;
     QLabel* displayPanel; // the black panel behind the lamp and the texts
     PathLabel* fileLabel; // the recording's whole path; a long one shows its end
@@ -143,11 +159,12 @@ public:
 
     // Menus and their entries.
     QMenu* fileMenu;
-    QAction *openFileAction, *playListAction, *makeListAction, *exitAction;
+    QAction *openFileAction, *resumeLessonAction, *playListAction, *makeListAction, *exitAction;
+    QMenu* recentMenu; // "最近的学习"
     QMenu* toolsMenu;
     QAction *calendarAction, *notebookAction;
     QMenu* systemMenu;
-    QAction *examDateAction, *specialDatesAction;
+    QAction *examDateAction, *specialDatesAction, *repeatSettingsAction;
     QMenu* helpMenu;
     QAction *helpAction, *aboutAction;
 
@@ -170,6 +187,8 @@ private:
     // Sets the listening speed, shows it and saves it in study.ini.
     void ChangeSpeed(int percent);
     void showSpeed();
+    void applyRepeatChoices(const StudySettings::RepeatChoices& choices);
+    void showRecentLessons();
     void ShowExamCountdown();
     void ShowSpecialReminders();
     void connectHelpAndTools();
@@ -184,6 +203,13 @@ private:
     bool m_lastFocusInDialog = false;
     bool m_activated = false;
     bool m_speedSaveFailureTold = false;
+    // recent.ini as read, and whether it may be written (it read whole).
+    QList<RecentLessons::Lesson> m_recentLessons;
+    bool m_recentWritable = true;
+    bool m_recentSaveFailureTold = false;
+    bool m_lessonKeptForExit = false; // the exit button kept it before stopping the players
+    QTimer m_recentTimer;
+    QString m_playListFile; // the voice list playing, empty for a recording opened alone
     QPointer<HelpWindow> m_help;
     QPointer<AboutWindow> m_about;
 };

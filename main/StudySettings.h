@@ -26,6 +26,27 @@ QString speedText(int percent);
 // or, where there is none, appended.
 QStringList withSpeed(const QStringList& lines, int percent);
 
+// How passes of a repeated stretch follow each other, kept as "pause" (the
+// silence between passes in seconds, 0 for none, "pause=1.5"), "passes"
+// (how many passes before play goes on by itself, 0 for no limit) and
+// "marks_in_pauses" (1 when a mark moves into the nearest pause of speech).
+// A value that is missing or does not read as one of the allowed ones is
+// the default, which repeats as the player always has.
+struct RepeatChoices {
+    static constexpr int kPauseStepMs = 500;
+    static constexpr int kLongestPauseMs = 5000;
+    static constexpr int kMostPasses = 20;
+    int pauseMs = 0;
+    int passes = 0;
+    bool marksInPauses = false;
+    bool operator==(const RepeatChoices&) const = default;
+};
+RepeatChoices repeatChoices(const QString& studyFile);
+RepeatChoices repeatChoicesInLines(const QStringList& lines);
+
+// Stores the speed and the repeat choices together, as saveSpeed does.
+bool saveAll(const QString& studyFile, int percent, const RepeatChoices& choices, QString* error);
+
 // Stores the speed in the file, keeping every other line. A file that is
 // there but cannot be read whole (unreadable, too large, not a plain file,
 // bytes that are no text) is not written over: what it holds would be lost.

@@ -61,6 +61,24 @@ void Engine::PlaySelected()
     StartPlay();
 }
 
+void Engine::ResumeLesson(double positionMs, double startMs, double endMs)
+{
+    if (m_repeat != RepeatState::PlayingOn)
+        return; // the recording could not be opened
+    const double length = double(m_kind == PlayerKind::Wave ? m_wave.Length() : m_stream.length());
+    // A recording changed since may be shorter now.
+    if (length > 0 && (positionMs >= length || endMs > length))
+        return;
+    qCDebug(playerLog) << "lesson picked up at" << positionMs << "in" << startMs << endMs;
+    if (m_kind == PlayerKind::Wave)
+        JumpWave(positionMs);
+    else
+        JumpStream(positionMs);
+    m_segmentStart = std::min(startMs, endMs);
+    m_segmentEnd = endMs;
+    m_resumedStretch = startMs < endMs;
+}
+
 void Engine::SetCurrentFile(const QString& path)
 {
     m_currentFile = path;
@@ -82,6 +100,9 @@ void Engine::SkipBack() { m_kind == PlayerKind::Wave ? SkipBackWave() : SkipBack
 
 void Engine::Enter(DisplayState state)
 {
+    // A picked-up stretch is for the next space only, not after a new play, a pause or a stop.
+    if (state == DisplayState::Playing || state == DisplayState::Paused || state == DisplayState::Stopped)
+        m_resumedStretch = false;
     qCDebug(playerLog) << "enters" << state << "on" << m_kind << "at" << m_segmentStart << m_segmentEnd;
     m_display = state;
     const DisplayRow& row = displayRow(state);
@@ -131,6 +152,7 @@ template <typename F> void Engine::WithWindowEnabled(F operation)
 
 void Engine::StopTimers()
 {
+    m_resumedStretch = false;
     m_waveLoop.stop();
     m_streamFollow.stop();
 }
@@ -179,6 +201,84 @@ void Engine::SetSpeed(int percent)
     m_stream.setSpeed(m_speed);
 }
 
+void Engine::SetRepeatPause(int ms)
+{
+    m_pauseMs = std::max(0, ms);
+    SendRepeatPlan();
+}
+
+void Engine::SetRepeatPasses(int passes)
+{
+    m_passes = std::max(0, passes);
+    SendRepeatPlan();
+}
+
+void Engine::SetMarksInPauses(bool on) { m_marksInPauses = on; }
+
+void Engine::SendRepeatPlan()
+{
+    qCDebug(playerLog) << "pause between passes" << m_pauseMs << "passes" << m_passes;
+    m_wave.setRepeatPlan(m_pauseMs, m_passes);
+    m_stream.setRepeatPlan(m_pauseMs, m_passes);
+}
+
+void Engine::PassesRanOut()
+{
+    qCDebug(playerLog) << "the passes ran out at" << m_segmentEnd;
+    m_repeat = RepeatState::PlayingOn;
+    m_segmentStart = m_segmentEnd;
+    m_waveLoop.stop();
+    Enter(DisplayState::PlayingResumed);
+}
+
+double Engine::MarkAt(double heard) const
+{
+    if (!m_marksInPauses)
+        return heard;
+    const double mark = double(m_kind == PlayerKind::Wave ? m_wave.markInPause(qint64(heard)) : m_stream.markInPause(qint64(heard)));
+    // A stretch never ends before it starts.
+    return mark > m_segmentStart ? mark : heard;
+}
+
+void Engine::MoveStretchEnd(int deltaMs)
+{
+    if (m_repeat != RepeatState::Repeating || m_display == DisplayState::Paused)
+        return;
+    const double length = double(m_kind == PlayerKind::Wave ? m_wave.Length() : m_stream.length());
+    double end = m_segmentEnd + deltaMs;
+    if (deltaMs < 0)
+        end = std::min(m_segmentEnd, std::max(end, m_segmentStart + kShortestStretchMs));
+    else
+        end = std::max(m_segmentEnd, std::min(end, length));
+    MoveStretch(m_segmentStart, end);
+}
+
+void Engine::MoveStretchStart(int deltaMs)
+{
+    if (m_repeat != RepeatState::Repeating || m_display == DisplayState::Paused)
+        return;
+    double start = m_segmentStart + deltaMs;
+    if (deltaMs < 0)
+        start = std::max(start, 0.0);
+    else
+        start = std::max(m_segmentStart, std::min(start, m_segmentEnd - kShortestStretchMs));
+    MoveStretch(start, m_segmentEnd);
+}
+
+void Engine::MoveStretch(double start, double end)
+{
+    if (start == m_segmentStart && end == m_segmentEnd)
+        return;
+    qCDebug(playerLog) << "stretch moved to" << start << end;
+    m_segmentStart = start;
+    m_segmentEnd = end;
+    // The engine's own wave loop takes the marks at its next restart.
+    if (m_kind == PlayerKind::Stream)
+        m_stream.moveRepeat(qint64(start), qint64(end));
+    else if (passesPlanned())
+        m_wave.moveStretch(qint64(start), qint64(end));
+}
+
 // ---- The wave device --------------------------------------------------------
 
 bool Engine::ReopenWave()
@@ -216,6 +316,7 @@ void Engine::StopPlayWave()
 void Engine::PausePlayWave()
 {
     m_pausePosition = double(m_wave.Position());
+    m_wavePassesHeard = m_wave.passesHeard();
     // The device is closed, not paused; ContinuePlay reopens it at the pause position.
     m_wave.close();
     Enter(DisplayState::Paused);
@@ -255,9 +356,20 @@ void Engine::PlayWaveStretch(double from)
 {
     m_reopening = true;
     const bool opened = ReopenWave();
+    if (opened && passesPlanned()) {
+        // The device loops the stretch itself, so that each pause is timed by what is heard.
+        m_wave.setFrom(qint64(m_segmentStart));
+        m_wave.setTo(qint64(m_segmentEnd));
+        m_reopening = false;
+        // Paused in the rest after a pass: the next pass starts from the stretch's start.
+        const bool inRest = from >= m_segmentEnd - 1;
+        m_wave.repeatStretch(qint64(inRest ? m_segmentStart : from), m_wavePassesHeard);
+        return;
+    }
     if (opened) {
         m_wave.setFrom(qint64(from));
         m_wave.setTo(qint64(m_segmentEnd));
+        m_waveTo = m_segmentEnd;
     }
     m_reopening = false;
     if (opened)
@@ -270,7 +382,9 @@ void Engine::ToggleRepeatWave()
         m_repeat = RepeatState::Repeating;
         Enter(DisplayState::Repeating);
         m_waveLoop.start();
-        m_segmentEnd = double(m_wave.Position());
+        if (!std::exchange(m_resumedStretch, false))
+            m_segmentEnd = MarkAt(double(m_wave.Position()));
+        m_wavePassesHeard = 0;
         PlayWaveStretch(m_segmentStart);
     } else {
         m_repeat = RepeatState::PlayingOn;
@@ -282,16 +396,22 @@ void Engine::ToggleRepeatWave()
 // closed device (paused inside the loop) reports a position no mark equals.
 void Engine::RestartWaveStretch()
 {
-    const qint64 position = m_wave.Position();
-    if (position < 0 || double(position) != m_segmentEnd || m_reopening)
+    if (passesPlanned()) {
+        // The device loops by itself; the tick only sees the passes run out.
+        NoticeWavePassesRanOut();
         return;
-    m_segmentEnd = double(position);
+    }
+    // The pass stops at the To it was given, which a moved end no longer equals.
+    const qint64 position = m_wave.Position();
+    if (position < 0 || double(position) != m_waveTo || m_reopening)
+        return;
     PlayWaveStretch(m_segmentStart);
 }
 
 // A skip that acts: both marks move to the target and play goes on from there.
 void Engine::JumpWave(double target)
 {
+    m_resumedStretch = false;
     m_segmentEnd = target;
     m_repeat = RepeatState::PlayingOn;
     m_waveLoop.stop();
@@ -322,8 +442,16 @@ void Engine::SkipBackWave()
     m_view.focusButton(PlayerButton::Repeat);
 }
 
+void Engine::NoticeWavePassesRanOut()
+{
+    if (passesPlanned() && m_repeat == RepeatState::Repeating && m_display != DisplayState::Paused && !m_reopening
+        && m_wave.Position() >= 0 && !m_wave.isRepeating())
+        PassesRanOut();
+}
+
 void Engine::FollowWave()
 {
+    NoticeWavePassesRanOut();
     const qint64 length = m_wave.Length();
     const qint64 position = m_wave.Position();
     if (position == length && m_playList.hasNext()) {
@@ -383,7 +511,8 @@ void Engine::ContinuePlayStream()
 void Engine::ToggleRepeatStream()
 {
     if (m_repeat == RepeatState::PlayingOn) {
-        m_segmentEnd = double(m_stream.position());
+        if (!std::exchange(m_resumedStretch, false))
+            m_segmentEnd = MarkAt(double(m_stream.position()));
         m_repeat = RepeatState::Repeating;
         m_stream.repeat(qint64(m_segmentStart), qint64(m_segmentEnd));
         Enter(DisplayState::Repeating);
@@ -397,6 +526,7 @@ void Engine::ToggleRepeatStream()
 
 void Engine::JumpStream(double target)
 {
+    m_resumedStretch = false;
     m_segmentEnd = target;
     m_segmentStart = m_segmentEnd;
     m_repeat = RepeatState::PlayingOn;
@@ -441,6 +571,9 @@ void Engine::FollowStream()
     } else {
         m_view.setLengthText(FormatPlayTime(m_stream.length()));
     }
+    if (passesPlanned() && m_repeat == RepeatState::Repeating && m_display != DisplayState::Paused
+        && m_stream.position() > 0 && !m_stream.isRepeating())
+        PassesRanOut();
     if (m_stream.position() == 0 && m_playList.hasNext() && m_streamPhase == StreamPhase::Running)
         WithWindowEnabled([this] { AdvancePlayList(); });
     if (m_stream.position() == 0 && !m_playList.hasNext() && m_streamPhase == StreamPhase::Running)

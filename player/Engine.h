@@ -51,6 +51,11 @@ public:
     void SelectPlayList(const QStringList& entries);
     // Stops the other player and plays the current recording from its start.
     void PlaySelected();
+    // A lesson picked up: right after PlaySelected, play goes on from
+    // `positionMs` with the stretch's marks as they were, so that the next
+    // space loops the stretch start..end being studied (when start < end)
+    // or closes the next one from the mark, as a press would have then.
+    void ResumeLesson(double positionMs, double startMs, double endMs);
 
     // The operations of the buttons.
     void StartPlay();
@@ -61,6 +66,13 @@ public:
     void SkipToEnd();
     void SkipForward();
     void SkipBack();
+    // While repeating (not paused): the stretch's end or start moves by
+    // `deltaMs` from the next pass on, within the recording and never to a
+    // stretch shorter than kShortestStretchMs (nor shorter than it was, if
+    // it was shorter). The moved end is where play goes on after the loop.
+    void MoveStretchEnd(int deltaMs);
+    void MoveStretchStart(int deltaMs);
+    static constexpr int kShortestStretchMs = 200;
 
     // When the main window gets the focus back: the focus on the button the
     // state's space bar presses, and the lamp (blue whenever repeat cannot
@@ -94,6 +106,17 @@ public:
     // what is opened next, on both players.
     void SetSpeed(int percent);
     int speed() const { return m_speed; }
+
+    // How passes of a repeated stretch follow each other, on both players:
+    // a pause between passes in ms (0: none), the passes before play goes
+    // on by itself (0: no limit), and whether marks move into pauses of
+    // speech. All at 0 and off, the loop is as it has always been.
+    void SetRepeatPause(int ms);
+    void SetRepeatPasses(int passes);
+    void SetMarksInPauses(bool on);
+    int repeatPauseMs() const { return m_pauseMs; }
+    int repeatPasses() const { return m_passes; }
+    bool marksInPauses() const { return m_marksInPauses; }
 
     // The state, for those that follow it (tests, benchmarks). Positions are milliseconds.
     PlayerKind playerKind() const { return m_kind; }
@@ -143,6 +166,16 @@ private:
     bool OpenFailed(const QString& reason);
     // The end-of-file handlers move the focus, which needs an enabled window.
     template <typename F> void WithWindowEnabled(F operation);
+    // A pause or a number of passes is set: the players loop the stretch themselves.
+    bool passesPlanned() const { return m_pauseMs > 0 || m_passes > 0; }
+    void SendRepeatPlan();
+    // The passes have run out and the player plays on from the stretch's
+    // end: the window shows what a press of space would have made it show.
+    void PassesRanOut();
+    void NoticeWavePassesRanOut();
+    void MoveStretch(double start, double end);
+    // The mark of a press heard at `heard`: in the pause of speech near it when marks go there.
+    double MarkAt(double heard) const;
 
     PlayerView& m_view;
     WaveControl& m_wave;
@@ -159,6 +192,8 @@ private:
     double m_segmentEnd = 1.0;
     // Where the wave device was closed by a pause; it reopens there.
     double m_pausePosition = 0;
+    // A lesson was picked up inside a stretch: the next space loops it as it was.
+    bool m_resumedStretch = false;
     // Set while the wave device reopens for a pass, so that a loop tick in
     // between starts no second reopen.
     bool m_reopening = false;
@@ -168,4 +203,11 @@ private:
     QTimer m_streamFollow;
     bool m_toldNoSound = false;
     int m_speed = ListeningSpeed::kNormal;
+    int m_pauseMs = 0;
+    int m_passes = 0;
+    bool m_marksInPauses = false;
+    // The passes the wave device had heard when a pause closed it.
+    int m_wavePassesHeard = 0;
+    // The To of the pass the wave device plays: the loop restarts once it stops there.
+    double m_waveTo = -1;
 };

@@ -27,6 +27,22 @@ public:
     // Listening speed in hundredths (100 is the recording's own speed), for
     // what plays now and what is opened next; the pitch stays as recorded.
     virtual void setSpeed(int percent) = 0;
+    // How the passes of repeatStretch follow each other: `pauseMs` of
+    // silence after each, as heard, and after `passes` passes (0: no limit)
+    // play goes on from To to the end by itself.
+    virtual void setRepeatPlan(int pauseMs, int passes) = 0;
+    // Plays From..To again and again by the plan, the first pass from
+    // `startAtMs` (From when outside the stretch), `passesHeard` passes
+    // counted as heard already.
+    virtual void repeatStretch(qint64 startAtMs, int passesHeard) = 0;
+    // Whether repeatStretch is still looping, and the passes heard to their end.
+    virtual bool isRepeating() const = 0;
+    virtual int passesHeard() const = 0;
+    // Moves the marks of repeatStretch's loop for the passes after the one under way.
+    virtual void moveStretch(qint64 fromMs, qint64 toMs) = 0;
+    // The middle of a pause of speech near `heardMs` (see PausesInSpeech),
+    // from the open file's decoded sound; `heardMs` where there is none.
+    virtual qint64 markInPause(qint64 heardMs) const = 0;
     virtual qint64 Length() const = 0;
     virtual qint64 Position() const = 0;
     virtual QString errorText() const = 0;
@@ -48,6 +64,14 @@ public:
     virtual void repeat(qint64 fromMs, qint64 toMs) = 0;
     // As WaveControl::setSpeed.
     virtual void setSpeed(int percent) = 0;
+    // As WaveControl::setRepeatPlan, for repeat().
+    virtual void setRepeatPlan(int pauseMs, int passes) = 0;
+    // Whether a repeat is still looping (playing or paused in it).
+    virtual bool isRepeating() const = 0;
+    // Moves the marks of the repeat for the passes after the one under way.
+    virtual void moveRepeat(qint64 fromMs, qint64 toMs) = 0;
+    // As WaveControl::markInPause.
+    virtual qint64 markInPause(qint64 heardMs) const = 0;
     virtual qint64 position() const = 0;
     virtual qint64 length() const = 0;
     virtual QString errorText() const = 0;

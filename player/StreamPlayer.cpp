@@ -141,6 +141,28 @@ qint64 StreamPlayer::length() const
     return m_playback->format().msOf(m_playback->length());
 }
 
+void StreamPlayer::setRepeatPlan(int pauseMs, int passes)
+{
+    m_playback->setRepeatPlan(pauseMs, passes);
+}
+
+void StreamPlayer::moveRepeat(qint64 fromMs, qint64 toMs)
+{
+    const AudioFormat format = m_playback->format();
+    m_playback->moveRepeat(format.frameOf(std::max<qint64>(0, fromMs)), format.frameOf(std::max<qint64>(0, toMs)));
+}
+
+qint64 StreamPlayer::markInPause(qint64 heardMs) const
+{
+    const AudioFormat format = m_playback->format();
+    return format.msOf(m_playback->markInPause(format.frameOf(heardMs)));
+}
+
+bool StreamPlayer::isRepeating() const
+{
+    return m_playback->isRepeating();
+}
+
 void StreamPlayer::setSpeed(int percent)
 {
     m_playback->setSpeed(percent);

@@ -40,6 +40,10 @@ public:
     void seek(qint64 ms) override;
     void repeat(qint64 fromMs, qint64 toMs) override;
     void setSpeed(int percent) override;
+    void setRepeatPlan(int pauseMs, int passes) override;
+    bool isRepeating() const override;
+    void moveRepeat(qint64 fromMs, qint64 toMs) override;
+    qint64 markInPause(qint64 heardMs) const override;
     qint64 position() const override;
     qint64 length() const override;
     // Why the last play could not open the source; empty after a good one.

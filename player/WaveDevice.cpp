@@ -139,6 +139,47 @@ qint64 WaveDevice::Position() const
     return playing ? std::min(position, Length() - 1) : position;
 }
 
+void WaveDevice::setRepeatPlan(int pauseMs, int passes)
+{
+    m_playback->setRepeatPlan(pauseMs, passes);
+}
+
+void WaveDevice::repeatStretch(qint64 startAtMs, int passesHeard)
+{
+    if (!m_open)
+        return;
+    m_takenUpFrom = -1;
+    const AudioFormat format = m_playback->format();
+    const qint64 to = m_to >= 0 ? format.frameOf(m_to) : m_playback->length();
+    m_playback->repeat(format.frameOf(m_from), to, format.frameOf(startAtMs), passesHeard);
+}
+
+bool WaveDevice::isRepeating() const
+{
+    return m_open && m_playback->isRepeating();
+}
+
+void WaveDevice::moveStretch(qint64 fromMs, qint64 toMs)
+{
+    if (!m_open)
+        return;
+    const AudioFormat format = m_playback->format();
+    m_playback->moveRepeat(format.frameOf(fromMs), format.frameOf(toMs));
+}
+
+qint64 WaveDevice::markInPause(qint64 heardMs) const
+{
+    if (!m_open)
+        return heardMs;
+    const AudioFormat format = m_playback->format();
+    return format.msOf(m_playback->markInPause(format.frameOf(heardMs)));
+}
+
+int WaveDevice::passesHeard() const
+{
+    return m_playback->passesHeard();
+}
+
 void WaveDevice::setSpeed(int percent)
 {
     m_playback->setSpeed(percent);

@@ -41,6 +41,12 @@ public:
     void setTo(qint64 ms) override { m_to = ms; }
     void cue(const QString& path, qint64 fromMs) override;
     void setSpeed(int percent) override;
+    void setRepeatPlan(int pauseMs, int passes) override;
+    void repeatStretch(qint64 startAtMs, int passesHeard) override;
+    bool isRepeating() const override;
+    int passesHeard() const override;
+    void moveStretch(qint64 fromMs, qint64 toMs) override;
+    qint64 markInPause(qint64 heardMs) const override;
 
     qint64 Length() const override;
     qint64 Position() const override;

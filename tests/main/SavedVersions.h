@@ -7,6 +7,7 @@
 #include "ListFile.h"
 #include "NoteFile.h"
 #include "NoteVersions.h"
+#include "RecentLessons.h"
 #include "ReminderDates.h"
 #include "StudySettings.h"
 
@@ -19,7 +20,7 @@
 // through the writer the program itself uses for that file.
 namespace SavedVersions {
 
-inline const QStringList kFiles{"path.ini", "lesson.lst", "exam.ini", "special.ini", "study.ini", "note.txt"};
+inline const QStringList kFiles{"path.ini", "lesson.lst", "exam.ini", "special.ini", "study.ini", "recent.ini", "note.txt"};
 
 inline QStringList lines(const QString& file, int n)
 {
@@ -44,6 +45,16 @@ inline QStringList lines(const QString& file, int n)
             out << QStringLiteral("lesson%1=第%2课").arg(i).arg(n);
         out = StudySettings::withSpeed(out, 50 + n % 21 * 5);
         out << QStringLiteral("; 第%1版").arg(n);
+        // The repeat choices beside the speed.
+        out = QStringList(out.mid(0, 1)) << QStringLiteral("pause=%1.5").arg(n % 5) << QStringLiteral("passes=%1").arg(n % 21)
+                                         << out.mid(1);
+    } else if (file == "recent.ini") {
+        QList<RecentLessons::Lesson> lessons;
+        for (int i = 0; i <= n % RecentLessons::kKept; ++i)
+            lessons = RecentLessons::withLesson(
+                lessons, {QStringLiteral("/media/英语/第%1课/片段%2.mp3").arg(n).arg(i), i % 2 ? QStringLiteral("/media/英语/课%1.mp3").arg(i) : QString(),
+                          qint64(n) * 1000 + i, qint64(n) * 900, qint64(n) * 1000});
+        out = RecentLessons::toLines(lessons);
     }
     return out;
 }
@@ -57,6 +68,8 @@ inline bool save(const QString& file, const QString& path, int n)
         return NoteFile::save(path, noteVersion(n), nullptr);
     if (file == "lesson.lst")
         return WriteListLines(path, lines(file, n), nullptr);
+    if (file == "recent.ini")
+        return RecentLessons::save(path, RecentLessons::fromLines(lines(file, n)).lessons, nullptr);
     return GbLineFile::writeGbLines(path, lines(file, n), nullptr);
 }
 

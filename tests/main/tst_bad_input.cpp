@@ -9,9 +9,12 @@
 #include "ListManager.h"
 #include "MainWindow.h"
 #include "Pictures.h"
+#include "RecentLessons.h"
+#include "RepeatSettingsWindow.h"
 #include "ReminderDates.h"
 #include "SeamFakes.h"
 #include "StreamPlayer.h"
+#include "StudySettings.h"
 #include "WaveDevice.h"
 
 #include <QAction>
@@ -21,10 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStringEncoder>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -413,7 +418,7 @@ private slots:
             {"UTF-8 with BOM", Damage::Utf8Bom}, {"UTF-16LE with BOM", Damage::Utf16Le}, {"UTF-16BE", Damage::Utf16Be}};
         const QStringList reasons{"没有权限读取该文件", "这是一个文件夹，不是文件", "这不是普通文件",
                                   "文件太大 (超过 1024 KB)，不是本程序的文件", "这不是文本文件"};
-        for (const char* file : {"path.ini", "exam.ini", "special.ini", "study.ini", "lesson.lst"})
+        for (const char* file : {"path.ini", "exam.ini", "special.ini", "study.ini", "recent.ini", "lesson.lst"})
             for (qsizetype i = 0; i < kinds.size(); ++i)
                 QTest::addRow("%s, %s", file, kinds[i].first) << file << kinds[i].second << reasons.value(i);
     }
@@ -436,6 +441,8 @@ private slots:
             lines = {ReminderLine(today, "生日快乐，记得复习"), ReminderLine(QDate(2027, 1, 1), "新年快乐")};
         else if (file == "study.ini")
             lines = {"speed=0.80", "复习=第一课"};
+        else if (file == "recent.ini")
+            lines = {media("英语课文/第一课.wav") + "\t\t1200\t1\t900"};
         else
             lines = {media("英语课文/第一课.wav")};
         auto asLearner = spoil(path, damage, lines);
@@ -508,6 +515,20 @@ private slots:
                 QCOMPARE(p.texts(), QStringList());
                 QCOMPARE(fileBytes(path), gb18030({"speed=0.90", "复习=第一课"}));
             }
+        } else if (file == "recent.ini") {
+            // Not shown where it cannot be read, and not written over by the
+            // lesson played then: nothing it held is lost.
+            QCOMPARE(w.resumeLessonAction->isEnabled(), !refused);
+            QCOMPARE(w.recentMenu->actions().size(), refused ? 0 : 1);
+            if (!refused)
+                QCOMPARE(w.recentMenu->actions()[0]->text(), QString("第一课.wav"));
+            p.dialogs.openAnswers << media("good.wav");
+            w.OpenVoiceFile();
+            QTest::qWait(50);
+            w.stopButton->click();
+            QCOMPARE(p.texts(), QStringList());
+            if (!refused)
+                QCOMPARE(RecentLessons::read(path).lessons.size(), 2);
         } else {
             p.dialogs.openAnswers << path;
             w.playListAction->trigger();
@@ -596,6 +617,72 @@ private slots:
             QCOMPARE(fileBytes(path), after);
             QCOMPARE(p.texts(), QStringList());
         }
+    }
+
+    // The repeat choices in study.ini as found: a value that is not one the
+    // settings window offers is its default (the loop as it always was); a
+    // confirm of "复读设置" then writes the four keys, keeping every other
+    // line, or, where the file does not read whole, leaves it as it was and
+    // says so while the player still takes the choices for this run.
+    void repeatChoicesAsFound_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<bool>("marks");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("missing") << QByteArray() << 0 << 0 << false << true;
+        QTest::newRow("in range") << QByteArray("pause=2.5\r\npasses=20\r\nmarks_in_pauses=1\r\n") << 2500 << 20 << true << true;
+        QTest::newRow("spaces, other keys") << gb18030({"; 复读", " pause = 0.5 ", "passes= 1", "lesson=D:\\英语\\淺談.mp3"}) << 500
+                                            << 1 << false << true;
+        QTest::newRow("too long, too many") << QByteArray("pause=5.5\r\npasses=21\r\nmarks_in_pauses=2\r\n") << 0 << 0 << false
+                                            << true;
+        QTest::newRow("negative") << QByteArray("pause=-1\r\npasses=-3\r\n") << 0 << 0 << false << true;
+        QTest::newRow("between steps") << QByteArray("pause=1.25\r\npasses=2.5\r\n") << 0 << 0 << false << true;
+        QTest::newRow("not numbers") << QByteArray("pause=abc\r\npasses=nan\r\nmarks_in_pauses=yes\r\n") << 0 << 0 << false
+                                     << true;
+        QTest::newRow("huge") << QByteArray("pause=1e308\r\npasses=99999999999999999999\r\n") << 0 << 0 << false << true;
+        QTest::newRow("garbage around") << QByteArray("\x80\xff\r\npause=1.0\r\npasses=4\r\n\xff") << 1000 << 4 << false
+                                        << false;
+    }
+    void repeatChoicesAsFound()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, pauseMs);
+        QFETCH(int, passes);
+        QFETCH(bool, marks);
+        QFETCH(bool, writable);
+        Program p;
+        const QString path = p.file("study.ini");
+        if (!content.isNull())
+            QVERIFY(writeBytes(path, content));
+        MainWindow& w = p.start();
+        QCOMPARE(w.engine().repeatPauseMs(), pauseMs);
+        QCOMPARE(w.engine().repeatPasses(), passes);
+        QCOMPARE(w.engine().marksInPauses(), marks);
+        w.repeatSettingsAction->trigger();
+        QPointer<RepeatSettingsWindow> settings = shownWindow<RepeatSettingsWindow>();
+        QVERIFY(settings);
+        settings->passesBox->setValue(7);
+        settings->okButton->click();
+        QTRY_VERIFY(!settings);
+        QCOMPARE(w.engine().repeatPasses(), 7);
+        const QByteArray after = fileBytes(path);
+        if (!writable) {
+            QCOMPARE(after, content);
+            QCOMPARE(p.texts().size(), 1);
+            QVERIFY2(p.texts()[0].startsWith("无法保存复读设置到 study.ini：文件中有"), qPrintable(p.texts()[0]));
+            return;
+        }
+        QCOMPARE(p.texts(), QStringList());
+        QVERIFY2(after.contains("\r\npasses=7\r\n"), after.constData());
+        const QStringList lines = GbLineFile::readGbLines(path).lines;
+        QCOMPARE(StudySettings::repeatChoicesInLines(lines).passes, 7);
+        QCOMPARE(StudySettings::repeatChoicesInLines(lines).pauseMs, pauseMs);
+        // Lines of other keys stay as they were.
+        for (const QByteArray& line : content.split('\n'))
+            if (!line.contains('=') || line.startsWith("lesson"))
+                QVERIFY2(after.contains(line), line.constData());
     }
 
     // ---- .ram lists ---------------------------------------------------------------

@@ -73,19 +73,20 @@ private slots:
         QCOMPARE(help->repeatText->toPlainText(),
                  QString("    该软件使用简单,播放中只需按一下空格键,系统就会反复播放上一次空格键到这一次之间的学习内容,"
                          "再按一下空格键,系统又会继续播放后面的学习内容.学习者几乎不需要任何帮助,就能够快速掌握其使用方法."));
-        const QString hotKeys = "    快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>                           复读       <空 格>     打开文件   <Alt_C>                           暂停       <Alt_Z>     继续       <Alt_Z>                           快进       <Alt_D>     后退       <Alt_A>                           退出       <Alt_Q>                                                  慢速/快速  <[>/<]>     原速       <=>";
+        const QString hotKeys = "    快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>                           复读       <空 格>     打开文件   <Alt_C>                           暂停       <Alt_Z>     继续       <Alt_Z>                           快进       <Alt_D>     后退       <Alt_A>                           退出       <Alt_Q>                                                  慢速/快速  <[>/<]>     原速       <=>                               复读终点   <,>/<.>     复读起点   <Shift+,/.>";
         QCOMPARE(help->hotKeysText->text(), hotKeys);
         // As the box shows it: two columns, each label under the one above.
         QCOMPARE(help->hotKeysText->columns(), 68);
         const QStringList shown = fixedPitchLines(hotKeys, help->hotKeysText->columns());
-        QCOMPARE(shown.size(), 6);
+        QCOMPARE(shown.size(), 7);
         QCOMPARE(shown[0].trimmed(), QString("快捷键:       开始播放   <Alt_S>     停止播放   <Alt_X>"));
         QCOMPARE(shown[1].trimmed(), QString("复读       <空 格>     打开文件   <Alt_C>"));
         QCOMPARE(shown[2].trimmed(), QString("暂停       <Alt_Z>     继续       <Alt_Z>"));
         QCOMPARE(shown[3].trimmed(), QString("快进       <Alt_D>     后退       <Alt_A>"));
         QCOMPARE(shown[4].trimmed(), QString("退出       <Alt_Q>"));
         QCOMPARE(shown[5].trimmed(), QString("慢速/快速  <[>/<]>     原速       <=>"));
-        for (int i = 1; i < 6; ++i) // 18 half-width cells: "    快捷键:       "
+        QCOMPARE(shown[6].trimmed(), QString("复读终点   <,>/<.>     复读起点   <Shift+,/.>"));
+        for (int i = 1; i < 7; ++i) // 18 half-width cells: "    快捷键:       "
             QVERIFY2(shown[i].startsWith(QString(18, ' ') + shown[i].trimmed().left(2)), qPrintable(shown[i]));
         // Every line shows whole, and the box ends before the formats begin.
         const int lineHeight = help->hotKeysText->fontMetrics().height();

@@ -1,6 +1,8 @@
 #include "FileBytes.h"
 #include "Fixtures.h"
 #include "GbLineFile.h"
+#include "RecentLessons.h"
+#include "RepeatSettingsWindow.h"
 #include "WindowRig.h"
 
 #include "ChineseUi.h"
@@ -13,6 +15,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPointer>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSlider>
 
@@ -416,6 +422,219 @@ private slots:
         QCOMPARE(next->fileLabel->geometry().right(), next->speedLabel->x() - 1);
     }
 
+    // The keys that put a mark right reach the engine as real keys do,
+    // whatever button has the focus, Shift+, arriving as < or as Shift+,;
+    // they change nothing else the window shows.
+    void markKeys()
+    {
+        WindowRig rig(CaptureOutput::RealTime);
+        MainWindow& w = *rig.window;
+        rig.dialogs.openAnswers << media("unit1.wav");
+        rig.key(Qt::Key_Space);
+        QTRY_VERIFY(w.waveDevice->Position() >= 1000);
+        rig.key(Qt::Key_Space);
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
+        const double start = rig.engine().segmentStart(), end = rig.engine().segmentEnd();
+        w.stopButton->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            double start, end;
+        } presses[] = {{Qt::Key_Comma, Qt::NoModifier, 0, -100},     {Qt::Key_Comma, Qt::NoModifier, 0, -200},
+                       {Qt::Key_Period, Qt::NoModifier, 0, -100},    {Qt::Key_Greater, Qt::ShiftModifier, 100, -100},
+                       {Qt::Key_Period, Qt::ShiftModifier, 200, -100}, {Qt::Key_Less, Qt::ShiftModifier, 100, -100},
+                       {Qt::Key_Comma, Qt::ShiftModifier, 0, -100}};
+        for (const auto& press : presses) {
+            rig.key(press.key, press.modifiers);
+            QCOMPARE(rig.engine().segmentStart(), std::max(0.0, start + press.start));
+            QCOMPARE(rig.engine().segmentEnd(), end + press.end);
+        }
+        QCOMPARE(w.statusLabel->text(), QString("正在复读..."));
+        QCOMPARE(rig.focus(), w.stopButton);
+        QCOMPARE(rig.engine().speed(), 100);
+        QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
+    // Picking a lesson up: a stretch set, the program quit and started
+    // again, "继续上次的学习" plays on within 100 ms of where it was and the
+    // next space loops the same stretch.
+    void lessonPickedUp()
+    {
+        WindowRig first(CaptureOutput::RealTime);
+        MainWindow* w = first.window.get();
+        first.dialogs.openAnswers << media("unit1.wav");
+        first.key(Qt::Key_Space);
+        QTRY_VERIFY(w->waveDevice->Position() >= 900);
+        first.key(Qt::Key_Space);
+        const double end = first.engine().segmentEnd();
+        QTest::qWait(300);
+        // Quit by the exit button, which stops the players before the window closes.
+        w->press(PlayerButton::Exit);
+        QVERIFY(!w->isVisible());
+        const auto kept = RecentLessons::read(w->RecentIniFile);
+        QVERIFY(kept.readable);
+        QCOMPARE(kept.lessons.size(), 1);
+        const RecentLessons::Lesson lesson = kept.lessons[0];
+        QCOMPARE(lesson.path, media("unit1.wav"));
+        QCOMPARE(lesson.startMs, 1);
+        QCOMPARE(double(lesson.endMs), end);
+        QVERIFY2(lesson.positionMs >= 250 && lesson.positionMs <= end, qPrintable(QString::number(lesson.positionMs)));
+
+        auto next = assembleMainWindow(first.folder.path(), {first.dialogs, first.clock, first.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::RealTime, std::make_shared<CaptureRecording>());
+        }});
+        next->show();
+        QVERIFY(next->resumeLessonAction->isEnabled());
+        QCOMPARE(next->recentMenu->actions().size(), 1);
+        QCOMPARE(next->recentMenu->actions()[0]->text(), QString("unit1.wav"));
+        next->resumeLessonAction->trigger();
+        QCOMPARE(next->engine().currentFile(), media("unit1.wav"));
+        QCOMPARE(next->statusLabel->text(), QString("正在播放..."));
+        QTRY_VERIFY(next->waveDevice->Position() > lesson.positionMs);
+        QVERIFY2(std::abs(next->waveDevice->Position() - lesson.positionMs) <= 100,
+                 qPrintable(QString("%1 against %2").arg(next->waveDevice->Position()).arg(lesson.positionMs)));
+        next->press(PlayerButton::Repeat);
+        QCOMPARE(next->engine().repeatState(), Engine::RepeatState::Repeating);
+        QCOMPARE(next->engine().segmentStart(), 1.0);
+        QCOMPARE(next->engine().segmentEnd(), end);
+        // The space after it closes the next stretch from the stretch's end, as ever.
+        next->press(PlayerButton::Repeat);
+        QTRY_VERIFY(next->waveDevice->Position() >= end + 200);
+        next->press(PlayerButton::Repeat);
+        QCOMPARE(next->engine().segmentStart(), end);
+        QVERIFY(next->engine().segmentEnd() >= end + 200);
+        QCOMPARE(first.dialogs.messages.size(), 0);
+    }
+
+    // The ten newest lessons, newest first, one line each recording or
+    // list: the eleventh pushes the oldest out, a lesson played again moves
+    // to the top. A lesson whose file is gone is said as any missing file
+    // is and leaves the list; a recent.ini with a line that is no lesson
+    // shows nothing and is not written over.
+    void recentLessonsKept()
+    {
+        QList<RecentLessons::Lesson> lessons;
+        for (int i = 0; i < 11; ++i)
+            lessons = RecentLessons::withLesson(lessons, {QString("/英语/第%1课.mp3").arg(i), {}, i, 0, 0});
+        QCOMPARE(lessons.size(), 10);
+        QCOMPARE(lessons.first().path, QString("/英语/第10课.mp3"));
+        QCOMPARE(lessons.last().path, QString("/英语/第1课.mp3"));
+        lessons = RecentLessons::withLesson(lessons, {"/英语/第5课.mp3", {}, 77, 0, 0});
+        QCOMPARE(lessons.size(), 10);
+        QCOMPARE(lessons.first().positionMs, 77);
+        QCOMPARE(lessons.count(lessons.first()), 1);
+        QCOMPARE(RecentLessons::fromLines(RecentLessons::toLines(lessons)).lessons, lessons);
+
+        WindowRig rig;
+        const QString file = RecentLessons::FilePath(rig.folder.path());
+        QCOMPARE(QFileInfo(file).dir(), QFileInfo(rig.window->StudyIniFile).dir());
+        const QString gone = media("gone.wav");
+        QVERIFY(GbLineFile::writeGbLines(file, {gone + "\t\t500\t0\t0", media("unit1.wav") + "\t\t700\t1\t600"}, nullptr));
+        auto next = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QCOMPARE(next->recentMenu->actions().size(), 2);
+        next->resumeLessonAction->trigger();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].text, QString("无法播放文件 %1\n文件不存在").arg(gone));
+        QCOMPARE(next->recentMenu->actions().size(), 1);
+        QCOMPARE(GbLineFile::readGbLines(file).lines, QStringList{media("unit1.wav") + "\t\t700\t1\t600"});
+
+        QVERIFY(GbLineFile::writeGbLines(file, {media("unit1.wav") + "\t\t700\t1\t600", "这不是一行学习记录"}, nullptr));
+        const QByteArray damaged = fileBytes(file);
+        auto third = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QVERIFY(!third->resumeLessonAction->isEnabled());
+        QCOMPARE(third->recentMenu->actions().size(), 0);
+        rig.dialogs.openAnswers << media("unit1.wav");
+        third->OpenVoiceFile();
+        third->press(PlayerButton::Stop);
+        third->close();
+        QCOMPARE(fileBytes(file), damaged);
+    }
+
+    // "复读设置" from the System menu: it opens on what the player uses
+    // (the defaults on a first start), every control is reached by Tab and
+    // set by keys, "确 定" stores all four in study.ini and hands them to
+    // the player, and the next start reads them back; "取 消" changes nothing.
+    void repeatSettingsWindow()
+    {
+        WindowRig rig;
+        MainWindow& w = *rig.window;
+        auto open = [&] {
+            w.repeatSettingsAction->trigger();
+            RepeatSettingsWindow* found = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<RepeatSettingsWindow*>(top); s && s->isVisible())
+                    found = s;
+            return found;
+        };
+        QPointer<RepeatSettingsWindow> s = open();
+        QVERIFY(s);
+        QCOMPARE(s->windowTitle(), QString("复读设置"));
+        QVERIFY(!w.isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(s->speedBox->text(), QString("100 %"));
+        QCOMPARE(s->pauseBox->text(), QString("无"));
+        QCOMPARE(s->passesBox->text(), QString("不限"));
+        QVERIFY(!s->marksInPausesCheck->isChecked());
+        QCOMPARE(QApplication::focusWidget(), s->speedBox);
+        auto key = [&](Qt::Key k, int times = 1) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(s->windowHandle(), k);
+        };
+        key(Qt::Key_Down, 2);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->pauseBox);
+        key(Qt::Key_Up, 3);
+        QCOMPARE(s->pauseBox->text(), QString("1.5 秒"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Up, 3);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->marksInPausesCheck);
+        key(Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->okButton);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(!s);
+        QVERIFY(w.isEnabled());
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.90\r\npause=1.5\r\npasses=3\r\nmarks_in_pauses=1\r\n"));
+        QCOMPARE(rig.engine().speed(), 90);
+        QCOMPARE(rig.engine().repeatPauseMs(), 1500);
+        QCOMPARE(rig.engine().repeatPasses(), 3);
+        QVERIFY(rig.engine().marksInPauses());
+        QCOMPARE(w.speedLabel->text(), QString("×0.90"));
+        // The speed's keys and the window agree.
+        rig.key(Qt::Key_BracketRight);
+        s = open();
+        QCOMPARE(s->speedBox->value(), 95);
+        QCOMPARE(s->pauseBox->value(), 1.5);
+        QCOMPARE(s->passesBox->value(), 3);
+        QVERIFY(s->marksInPausesCheck->isChecked());
+        s->pauseBox->setValue(5);
+        s->passesBox->setValue(20);
+        s->cancelButton->click();
+        QTRY_VERIFY(!s);
+        QCOMPARE(rig.engine().repeatPauseMs(), 1500);
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.95\r\npause=1.5\r\npasses=3\r\nmarks_in_pauses=1\r\n"));
+        // Back to the defaults, and read back at the next start.
+        s = open();
+        s->pauseBox->setValue(0);
+        s->passesBox->setValue(0);
+        s->marksInPausesCheck->setChecked(false);
+        s->okButton->click();
+        QCOMPARE(fileBytes(w.StudyIniFile), QByteArray("speed=0.95\r\npause=0\r\npasses=0\r\nmarks_in_pauses=0\r\n"));
+        auto next = assembleMainWindow(rig.folder.path(), {rig.dialogs, rig.clock, rig.launcher, [] {
+            return std::make_unique<CaptureOutput>(CaptureOutput::AsFastAsFed, std::make_shared<CaptureRecording>());
+        }});
+        QCOMPARE(next->engine().speed(), 95);
+        QCOMPARE(next->engine().repeatPauseMs(), 0);
+        QCOMPARE(next->engine().repeatPasses(), 0);
+        QVERIFY(!next->engine().marksInPauses());
+        QCOMPARE(rig.dialogs.messages.size(), 0);
+    }
+
     // Activation restores focus and lamp from the player's state.
     void activationAfterAnotherWindow()
     {
@@ -507,9 +726,13 @@ private slots:
     {
         WindowRig rig;
         MainWindow& w = *rig.window;
-        QCOMPARE(visibleEntries(w.fileMenu), (QStringList{"打开文件", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        QCOMPARE(visibleEntries(w.fileMenu),
+                 (QStringList{"打开文件", "继续上次的学习", "最近的学习", "—", "打开文件列表", "生成文件列表", "—", "退出"}));
+        // Nothing studied yet: nothing to pick up.
+        QVERIFY(!w.resumeLessonAction->isEnabled());
+        QVERIFY(!w.recentMenu->isEnabled());
         QCOMPARE(visibleEntries(w.toolsMenu), (QStringList{"日历", "练习薄"}));
-        QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置"}));
+        QCOMPARE(visibleEntries(w.systemMenu), (QStringList{"考试日期设置", "特别日期提醒设置", "复读设置"}));
         QCOMPARE(visibleEntries(w.helpMenu), (QStringList{"帮助", "—", "关于复读机"}));
         QCOMPARE(w.fileMenu->title(), QString("文件(F)"));
         QCOMPARE(w.toolsMenu->title(), QString("功能(G)"));

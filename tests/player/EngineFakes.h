@@ -32,6 +32,19 @@ struct FakeWave : WaveControl {
     void setTo(qint64 ms) override { log << QString("To=%1").arg(ms); }
     void cue(const QString& path, qint64 fromMs) override { log << QString("cue=%1@%2").arg(path).arg(fromMs); }
     void setSpeed(int percent) override { speed = percent; }
+    void setRepeatPlan(int pauseMs, int passes) override { log << QString("plan=%1/%2").arg(pauseMs).arg(passes); }
+    void repeatStretch(qint64 startAtMs, int passesHeard) override
+    {
+        log << QString("repeat@%1+%2").arg(startAtMs).arg(passesHeard);
+        repeating = true;
+    }
+    bool isRepeating() const override { return isOpen && repeating; }
+    void moveStretch(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
+    qint64 markInPause(qint64 heardMs) const override { return heardMs + pauseOffset; }
+    qint64 pauseOffset = 0; // where the pause lies from the sound heard
+    int passesHeard() const override { return passes; }
+    bool repeating = false; // the test ends the loop as the passes run out
+    int passes = 0;
     qint64 Length() const override { return isOpen ? length : 0; }
     qint64 Position() const override { return isOpen ? position : -1; }
     QString errorText() const override { return fileName == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }
@@ -60,8 +73,18 @@ struct FakeStream : StreamControl {
     void stop() override { log << "stop"; }
     void pause() override { log << "pause"; }
     void seek(qint64 ms) override { log << QString("seek=%1").arg(ms); }
-    void repeat(qint64 from, qint64 to) override { log << QString("repeat=%1-%2").arg(from).arg(to); }
+    void repeat(qint64 from, qint64 to) override
+    {
+        log << QString("repeat=%1-%2").arg(from).arg(to);
+        repeating = true;
+    }
     void setSpeed(int percent) override { speed = percent; }
+    void setRepeatPlan(int pauseMs, int passes) override { log << QString("plan=%1/%2").arg(pauseMs).arg(passes); }
+    bool isRepeating() const override { return repeating; }
+    void moveRepeat(qint64 fromMs, qint64 toMs) override { log << QString("move=%1-%2").arg(fromMs).arg(toMs); }
+    qint64 markInPause(qint64 heardMs) const override { return heardMs + pauseOffset; }
+    qint64 pauseOffset = 0;
+    bool repeating = false;
     qint64 position() const override { return position_; }
     qint64 length() const override { return length_; }
     QString errorText() const override { return source == failingFile && !failingFile.isEmpty() ? "文件不存在" : ""; }

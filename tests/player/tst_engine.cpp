@@ -59,6 +59,19 @@ struct Rig {
                 engine.StreamEnded();
             } else if (step == "status") {
                 engine.FollowWave();
+            } else if (step == "end-") {
+                engine.MoveStretchEnd(-100);
+            } else if (step == "end+") {
+                engine.MoveStretchEnd(100);
+            } else if (step == "start-") {
+                engine.MoveStretchStart(-100);
+            } else if (step == "start+") {
+                engine.MoveStretchStart(100);
+            } else if (step == "ranout") {
+                // The player has played the last pass and goes on by itself.
+                wave.repeating = stream.repeating = false;
+            } else if (step.startsWith("passes=")) {
+                wave.passes = step.mid(7).toInt();
             } else {
                 qFatal("unknown step %s", qPrintable(step));
             }
@@ -272,6 +285,160 @@ private slots:
         QCOMPARE(rig.engine.segmentEnd(), end);
         // Every script ends playing or repeating: space presses repeat.
         QCOMPARE(rig.view.focus, PlayerButton::Repeat);
+    }
+
+    // With a pause or a number of passes set, the player loops the stretch
+    // itself (the wave loop's tick restarts nothing); once the passes run
+    // out, the next tick shows what a press of space would have shown, and
+    // the next space closes the next stretch from the old one's end.
+    void plannedPassesLoopOnThePlayer_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<int>("state"); // the DisplayState at the end
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        const int repeating = int(DisplayState::Repeating), playingOn = int(DisplayState::PlayingResumed);
+        QTest::newRow("wave/pause: the tick restarts nothing")
+            << 1 << 1500 << 0 << "start pos=10000 space t1 t1 status"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0" << repeating << 1.0 << 10000.0;
+        QTest::newRow("wave/passes run out, then the next stretch")
+            << 1 << 0 << 3 << "start pos=10000 space t1 ranout status pos=20000 space"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close open From=10000 To=20000 repeat@10000+0"
+            << repeating << 10000.0 << 20000.0;
+        QTest::newRow("wave/passes run out, seen by the loop's tick")
+            << 1 << 1500 << 2 << "start pos=10000 space ranout pos=10500 t1"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0" << playingOn << 10000.0 << 10000.0;
+        // Paused in the second pass: continuing goes on counting from the passes heard.
+        QTest::newRow("wave/pause and continue in the loop")
+            << 1 << 1500 << 3 << "start pos=10000 space passes=1 pos=4000 pause t1 continue"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close close open From=1 To=10000 repeat@4000+1"
+            << int(DisplayState::RepeatResumed) << 1.0 << 10000.0;
+        // Paused in the rest after a pass: the next pass starts at the stretch's start.
+        QTest::newRow("wave/pause in the rest")
+            << 1 << 1500 << 0 << "start pos=10000 space pos=9999 pause continue"
+            << "close open From=1 play close open From=1 To=10000 repeat@1+0 close close open From=1 To=10000 repeat@1+0"
+            << int(DisplayState::RepeatResumed) << 1.0 << 10000.0;
+        // Space in the loop or its pause leaves it at the stretch's end, as ever.
+        QTest::newRow("wave/space in the pause") << 1 << 1500 << 0 << "start pos=10000 space pos=9999 space"
+                                                 << "close open From=1 play close open From=1 To=10000 repeat@1+0 "
+                                                    "close open From=10000 play"
+                                                 << playingOn << 10000.0 << 10000.0;
+        QTest::newRow("stream/passes run out") << 2 << 0 << 3 << "start pos=10000 space t2 ranout pos=10050 t2 pos=20000 space"
+                                               << "play repeat=1-10000 repeat=10000-20000" << repeating << 10000.0 << 20000.0;
+        QTest::newRow("stream/paused when they run out") << 2 << 1500 << 3 << "start pos=10000 space pause ranout t2"
+                                                         << "play repeat=1-10000 pause" << int(DisplayState::Paused) << 1.0
+                                                         << 10000.0;
+    }
+    void plannedPassesLoopOnThePlayer()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, pauseMs);
+        QFETCH(int, passes);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(int, state);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        Rig rig(kind);
+        rig.engine.SetRepeatPause(pauseMs);
+        rig.engine.SetRepeatPasses(passes);
+        QCOMPARE(rig.wave.take(), QString("plan=%1/0 plan=%1/%2").arg(pauseMs).arg(passes));
+        rig.stream.take();
+        rig.run(script);
+        QCOMPARE(rig.calls(), calls);
+        QCOMPARE(int(rig.engine.displayState()), state);
+        QCOMPARE(rig.engine.segmentStart(), start);
+        QCOMPARE(rig.engine.segmentEnd(), end);
+        if (DisplayState(state) == DisplayState::PlayingResumed) {
+            // As a press of space leaves it.
+            Rig pressed(kind);
+            pressed.run("start pos=10000 space space");
+            QCOMPARE(rig.view.status, pressed.view.status);
+            QCOMPARE(rig.view.lamp, pressed.view.lamp);
+            QCOMPARE(rig.view.buttons(), pressed.view.buttons());
+            QCOMPARE(rig.view.focus, pressed.view.focus);
+            QVERIFY(!rig.engine.isWaveLoopRunning());
+        }
+    }
+
+    // A mark put right while repeating: the end and the start move by 100
+    // ms from the next pass on, never outside the recording nor to a stretch
+    // under 200 ms; the moved end is where play goes on after the loop and
+    // where the next stretch starts. Outside the loop, and paused, the keys do nothing.
+    void stretchMovedByKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        const QString wave = "close open From=1 play close open From=1 To=10000 play ";
+        QTest::newRow("wave/end earlier, next pass") << 1 << "start pos=10000 space end- end- pos=10000 t1"
+                                                     << wave + "close open From=1 To=9800 play" << 1.0 << 9800.0;
+        QTest::newRow("wave/start later, then leave") << 1 << "start pos=10000 space start+ end+ pos=4000 space"
+                                                      << wave + "close open From=10100 play" << 10100.0 << 10100.0;
+        // The pass under way stops at the old end and restarts there; later passes stop at the new one.
+        QTest::newRow("wave/the moved end restarts the loop") << 1 << "start pos=10000 space end- t1 pos=10000 t1 pos=9900 t1"
+                                                              << wave + "close open From=1 To=9900 play close open From=1 To=9900 play"
+                                                              << 1.0 << 9900.0;
+        QTest::newRow("wave/start never before 0") << 1 << "start pos=10000 space start- start-" << wave.trimmed() << 0.0 << 10000.0;
+        QTest::newRow("wave/end never past the length") << 1 << "len=10050 start pos=10000 space end+ end+" << wave.trimmed() << 1.0
+                                                        << 10050.0;
+        QTest::newRow("wave/not under 200 ms") << 1 << "start pos=10000 space space pos=10300 space start+ start+ end- end-"
+                                               << wave + "close open From=10000 play close open From=10000 To=10300 play"
+                                               << 10100.0 << 10300.0;
+        QTest::newRow("wave/not outside the loop") << 1 << "start pos=10000 end- start+" << "close open From=1 play" << 1.0 << 1.0;
+        QTest::newRow("wave/not while paused") << 1 << "start pos=10000 space pause end-"
+                                               << wave + "close" << 1.0 << 10000.0;
+        QTest::newRow("stream/both, then the next stretch") << 2 << "start pos=10000 space end- start+ pos=9950 space pos=15000 space"
+                                                            << "play repeat=1-10000 move=1-9900 move=101-9900 seek=9900 "
+                                                               "repeat=9900-15000"
+                                                            << 9900.0 << 15000.0;
+        QTest::newRow("stream/short stretch only grows") << 2 << "start pos=10000 space space pos=10150 space end- start+ end+"
+                                                         << "play repeat=1-10000 seek=10000 repeat=10000-10150 move=10000-10250"
+                                                         << 10000.0 << 10250.0;
+    }
+    void stretchMovedByKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        Rig rig(kind);
+        rig.run(script);
+        QCOMPARE(rig.calls(), calls);
+        QCOMPARE(rig.engine.segmentStart(), start);
+        QCOMPARE(rig.engine.segmentEnd(), end);
+    }
+
+    // With marks in pauses on, the mark of each press is where the player
+    // finds the pause near the sound heard, on both players, so that it is
+    // the end of one stretch and the start of the next; off, or where the
+    // pause would lie before the stretch's start, it is the sound heard.
+    void marksInPauses()
+    {
+        const struct {
+            int kind;
+            bool on;
+            qint64 offset;
+            double firstEnd, secondEnd;
+        } cases[] = {{1, true, -180, 9820, 19820}, {2, true, -180, 9820, 19820}, {1, false, -180, 10000, 20000},
+                     {2, false, -180, 10000, 20000}, {2, true, -10005, 10000, 20000}};
+        for (const auto& c : cases) {
+            Rig rig(c.kind);
+            rig.engine.SetMarksInPauses(c.on);
+            rig.wave.pauseOffset = rig.stream.pauseOffset = c.offset;
+            rig.run("start pos=10000 space");
+            QCOMPARE(rig.engine.segmentEnd(), c.firstEnd);
+            rig.run("space pos=20000 space");
+            QCOMPARE(rig.engine.segmentStart(), c.firstEnd);
+            QCOMPARE(rig.engine.segmentEnd(), c.secondEnd);
+        }
     }
 
     void timersFollowTheOperations()

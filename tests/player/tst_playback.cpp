@@ -6,6 +6,10 @@
 #include "WaveDevice.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,6 +384,153 @@ private slots:
         const qint64 rest = qint64(heard.size()) / channels - at; // the pass under way at the stop
         QVERIFY(std::equal(heard.begin() + at * channels, heard.end(), whole.begin() + first * channels));
         QVERIFY(rest < pass);
+    }
+
+    // A pause between passes and a number of passes, on both players: each
+    // pass bit for bit the stretch, then exactly the pause in silence, the
+    // next pass straight after it; after the last pass (and its pause) the
+    // recording goes on from the stretch's end without a frame missing.
+    void passesWithPausesBetween_data()
+    {
+        QTest::addColumn<bool>("wave");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("passes");
+        for (const bool wave : {false, true})
+            for (const char* file : {"count2s.wav", "tones.mp3"}) {
+                if (wave && QString(file).endsWith("mp3"))
+                    continue; // the wave device plays wav files
+                const QString name = QString(wave ? "wave device, " : "stream, ") + file;
+                QTest::newRow(qPrintable(name + ", pause 0.3 s")) << wave << file << 300 << 0;
+                QTest::newRow(qPrintable(name + ", 3 passes")) << wave << file << 0 << 3;
+                QTest::newRow(qPrintable(name + ", pause 0.3 s, 2 passes")) << wave << file << 300 << 2;
+            }
+    }
+    void passesWithPausesBetween()
+    {
+        QFETCH(bool, wave);
+        QFETCH(QString, file);
+        QFETCH(int, pauseMs);
+        QFETCH(int, passes);
+        const int from = 301, to = 551;
+        QString error;
+        auto straight = Decoder::openFile(path(file), &error);
+        QVERIFY(straight);
+        const AudioFormat format = straight->format();
+        const int channels = format.channels;
+        std::vector<qint16> whole(size_t(format.sampleRate * 3 * channels));
+        whole.resize(size_t(straight->read(whole.data(), format.sampleRate * 3) * channels));
+
+        std::shared_ptr<CaptureRecording> rec;
+        auto output = capture(CaptureOutput::RealTime, &rec);
+        std::unique_ptr<WaveDevice> device;
+        std::unique_ptr<StreamPlayer> stream;
+        const int shown = passes > 0 ? passes : 3;
+        const int loopMs = shown * (to - from + pauseMs);
+        if (wave) {
+            device = std::make_unique<WaveDevice>(std::move(output));
+            device->setRepeatPlan(pauseMs, passes);
+            openWave(*device, path(file));
+            device->setFrom(from);
+            device->setTo(to);
+            device->repeatStretch(from, 0);
+            QVERIFY(device->isRepeating());
+            QTest::qWait(loopMs + 300);
+            QCOMPARE(device->isRepeating(), passes == 0);
+            QCOMPARE(device->passesHeard() >= shown, true);
+            if (passes > 0)
+                QVERIFY2(device->Position() >= to + 150, qPrintable(QString::number(device->Position())));
+            device->close();
+        } else {
+            stream = std::make_unique<StreamPlayer>(std::move(output));
+            stream->setRepeatPlan(pauseMs, passes);
+            stream->setSource(path(file));
+            stream->play();
+            QTRY_VERIFY(stream->position() > 100);
+            stream->repeat(from, to);
+            QVERIFY(stream->isRepeating());
+            QTest::qWait(loopMs + 300);
+            QCOMPARE(stream->isRepeating(), passes == 0);
+            // Played on past the mark: the position follows the sound again.
+            if (passes > 0)
+                QVERIFY2(stream->position() >= to + 150, qPrintable(QString::number(stream->position())));
+            stream->stop();
+        }
+
+        const auto heard = rec->samples();
+        const qint64 frames = qint64(heard.size()) / channels;
+        const qint64 first = format.frameOf(from), pass = format.frameOf(to) - first;
+        const qint64 rest = qint64(pauseMs) * format.sampleRate / 1000;
+        auto sameAs = [&](qint64 at, qint64 source, qint64 n) {
+            return at + n <= frames
+                   && std::equal(heard.begin() + at * channels, heard.begin() + (at + n) * channels,
+                                 whole.begin() + source * channels);
+        };
+        qint64 at = 0;
+        while (at < frames && !sameAs(at, first, 1))
+            ++at;
+        QVERIFY(at < format.sampleRate / 2);
+        for (int n = 0; n < shown; ++n) {
+            QVERIFY2(sameAs(at, first, pass), qPrintable(QString("pass %1").arg(n + 1)));
+            at += pass;
+            QVERIFY2(at + rest <= frames && std::all_of(heard.begin() + at * channels,
+                                                        heard.begin() + (at + rest) * channels,
+                                                        [](qint16 v) { return v == 0; }),
+                     qPrintable(QString("pause after pass %1").arg(n + 1)));
+            at += rest;
+            // The silence is exactly as long as the pause: the next frame is sound.
+            if (pauseMs > 0 && n + 1 < shown)
+                QVERIFY(sameAs(at, first, 1));
+        }
+        if (passes > 0) {
+            // Played on from the stretch's end, 200 ms of it at least.
+            QVERIFY2(sameAs(at, first + pass, format.sampleRate / 5), qPrintable(QString("at %1 of %2").arg(at).arg(frames)));
+        }
+    }
+
+    // Slower, each pass is the stretch slowed, all of them alike bit for
+    // bit, and each pause is exactly as long as set: the pause is not
+    // stretched with the sound.
+    void passesWithPausesWhenSlower()
+    {
+        QVERIFY(Fixtures::writeWav(path("noise.wav"), 44100, 2, Fixtures::whiteNoise(44100 * 3, 2, 5)));
+        std::shared_ptr<CaptureRecording> rec;
+        StreamPlayer player(capture(CaptureOutput::RealTime, &rec));
+        player.setSpeed(80);
+        player.setRepeatPlan(300, 3);
+        player.setSource(path("noise.wav"));
+        player.play();
+        QTRY_VERIFY(player.position() > 100);
+        player.repeat(300, 550);
+        QTest::qWait(3 * (int(250 / 0.8) + 300) + 400);
+        QVERIFY(!player.isRepeating());
+        player.stop();
+        const auto heard = rec->samples();
+        const qint64 frames = qint64(heard.size()) / 2;
+        auto silent = [&](qint64 f) { return heard[size_t(2 * f)] == 0 && heard[size_t(2 * f + 1)] == 0; };
+        // The runs of silence longer than a few frames: the pauses.
+        std::vector<std::pair<qint64, qint64>> pauses;
+        for (qint64 f = 0; f < frames;) {
+            qint64 end = f;
+            while (end < frames && silent(end))
+                ++end;
+            if (end - f > 100)
+                pauses.push_back({f, end});
+            f = std::max(end, f + 1);
+        }
+        QCOMPARE(pauses.size(), size_t(3));
+        for (const auto& [from, to] : pauses)
+            QCOMPARE(to - from, qint64(44100 * 3 / 10));
+        // Between the pauses the passes: of the same length, bit for bit alike.
+        const qint64 pass = pauses[1].first - pauses[0].second;
+        QCOMPARE(pauses[2].first - pauses[1].second, pass);
+        QVERIFY(std::abs(pass - qint64(std::llround(44100 * 0.25 / 0.8))) <= 2);
+        QVERIFY(std::equal(heard.begin() + 2 * pauses[0].second, heard.begin() + 2 * (pauses[0].second + pass),
+                           heard.begin() + 2 * pauses[1].second));
+        QVERIFY(std::equal(heard.begin() + 2 * pauses[0].first - 2 * pass, heard.begin() + 2 * pauses[0].first,
+                           heard.begin() + 2 * pauses[1].second));
+        // And after the last pause the recording goes on.
+        QVERIFY(frames - pauses[2].second > 44100 / 10);
     }
 
     // A stretch that reaches past the end of the recording ends there, as a
