@@ -25,11 +25,13 @@ RepeatSettingsWindow::RepeatSettingsWindow(const QString& studyFile, const Value
         return label;
     };
     speedCaption = caption(QStringLiteral("复读速度(&S)"), 180);
+    // A field as tall as a line of its font with its frame and margins.
+    const int field = fontMetrics().height() + 6;
     speedBox = new QSpinBox(this);
     speedBox->setRange(ListeningSpeed::kSlowest, ListeningSpeed::kFastest);
     speedBox->setSingleStep(ListeningSpeed::kStep);
     speedBox->setSuffix(QStringLiteral(" %"));
-    speedBox->setGeometry(twips(2160, 180, 1560, 300));
+    speedBox->setGeometry(grownToHeight(twips(2160, 180, 1560, 300), field));
 
     pauseCaption = caption(QStringLiteral("每遍之间停顿(&P)"), 600);
     pauseBox = new QDoubleSpinBox(this);
@@ -38,14 +40,14 @@ RepeatSettingsWindow::RepeatSettingsWindow(const QString& studyFile, const Value
     pauseBox->setDecimals(1);
     pauseBox->setSuffix(QStringLiteral(" 秒"));
     pauseBox->setSpecialValueText(QStringLiteral("无"));
-    pauseBox->setGeometry(twips(2160, 600, 1560, 300));
+    pauseBox->setGeometry(grownToHeight(twips(2160, 600, 1560, 300), field));
 
     passesCaption = caption(QStringLiteral("复读遍数(&N)"), 1020);
     passesBox = new QSpinBox(this);
     passesBox->setRange(0, Choices::kMostPasses);
     passesBox->setSuffix(QStringLiteral(" 遍"));
     passesBox->setSpecialValueText(QStringLiteral("不限"));
-    passesBox->setGeometry(twips(2160, 1020, 1560, 300));
+    passesBox->setGeometry(grownToHeight(twips(2160, 1020, 1560, 300), field));
 
     marksInPausesCheck = new QCheckBox(QStringLiteral("标记对准句间停顿(&M)"), this);
     marksInPausesCheck->setGeometry(twips(240, 1440, 3480, 300));

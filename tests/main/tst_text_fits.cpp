@@ -14,6 +14,7 @@
 #include "NoteWindow.h"
 #include "QtDialogs.h"
 #include "ReminderDates.h"
+#include "RepeatSettingsWindow.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -105,6 +106,13 @@ private slots:
             rig.dialogs.openAnswers << list;
             manager->OpenList();
             return manager;
+        });
+        QTest::newRow("repeat settings") << nothing << Open([](WindowRig& rig) -> QWidget* {
+            rig.window->repeatSettingsAction->trigger();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* w = qobject_cast<RepeatSettingsWindow*>(top); w && w->isVisible())
+                    return w;
+            return nullptr;
         });
         QTest::newRow("dayboard") << nothing << Open([](WindowRig& rig) -> QWidget* { return new Dayboard::DayboardWindow(rig.clock, [](const QUrl&) {}); });
         const Prepare note = [](const QString& folder) {
