@@ -64,7 +64,7 @@ struct KeyedWindow {
         pressed = Clock::now();
         repeatBefore = engine.repeatState();
         rig.key(key, modifiers);
-        if (modifiers & Qt::AltModifier) // the access key clicks its button a moment later
+        if (modifiers & Qt::AltModifier) // its button clicked as the key went down; the presses stay as far apart as ever
             QTest::qWait(130);
     }
 

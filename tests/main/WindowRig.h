@@ -47,7 +47,8 @@ struct WindowRig {
     {
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
-    // Alt with a letter clicks its button a moment later.
+    // Alt with a letter, which clicks its button as the key goes down, and a
+    // moment for what the button started.
     void alt(Qt::Key letter)
     {
         key(letter, Qt::AltModifier);

@@ -80,9 +80,9 @@ private slots:
         const double from = engine.segmentStart();
         const double to = engine.segmentEnd();
         // Waits until `pass` more passes have started and the position is
-        // `fraction` of the way into the last of them. An access key acts a
-        // moment after it is pressed: pressed a tenth in, it acts well
-        // inside the pass, leaving enough of it on either side.
+        // `fraction` of the way into the last of them. An access key acts as
+        // it is pressed: pressed three tenths in, it acts well inside the
+        // pass, leaving enough of it on either side.
         qint64 last = keyed.position();
         auto intoPass = [&](int pass, double fraction) {
             int started = 0;
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(intoPass(2, 0.25));
         const Clock::time_point changed = Clock::now();
         engine.SetSpeed(other);
-        QVERIFY(intoPass(2, 0.1));
+        QVERIFY(intoPass(2, 0.3));
         keyed.press(Qt::Key_Z, Qt::AltModifier);
         QTRY_COMPARE(engine.displayState(), DisplayState::Paused); // a busy machine clicks later
         QTest::qWait(250);
@@ -116,8 +116,7 @@ private slots:
         QTest::qWait(100);
 
         // The sink frames heard at the presses: the repeat key as it went
-        // down, the pause once the engine had run it (its access key
-        // clicks a moment after the key).
+        // down, the pause once the engine had run it.
         auto heardAt = [&](PlayerButton command, Engine::RepeatState before, bool atDone) -> qint64 {
             for (const PlayerAction& a : keyed.actions)
                 if (a.command == command && a.repeatBefore == before)
