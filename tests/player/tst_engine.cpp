@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 // The engine against fake players and a recording view. Kind 1 is a wave
 // file on the wave device, 2 an mp3 on the stream player.
 struct Rig {
@@ -83,6 +85,22 @@ struct Rig {
 
 class TestEngine : public QObject {
     Q_OBJECT
+
+    // The row's script on a new rig of the row's player: the player's calls
+    // and the stretch's marks as the row says.
+    static void runRowScript(std::unique_ptr<Rig>& rig)
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QString, calls);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        rig = std::make_unique<Rig>(kind);
+        rig->run(script);
+        QCOMPARE(rig->calls(), calls);
+        QCOMPARE(rig->engine.segmentStart(), start);
+        QCOMPARE(rig->engine.segmentEnd(), end);
+    }
 
 private slots:
     void formatPlayTime_data()
@@ -273,18 +291,12 @@ private slots:
     }
     void repeatAndSkips()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, script);
-        QFETCH(QString, calls);
-        QFETCH(double, start);
-        QFETCH(double, end);
-        Rig rig(kind);
-        rig.run(script);
-        QCOMPARE(rig.calls(), calls);
-        QCOMPARE(rig.engine.segmentStart(), start);
-        QCOMPARE(rig.engine.segmentEnd(), end);
+        std::unique_ptr<Rig> rig;
+        runRowScript(rig);
+        if (QTest::currentTestFailed())
+            return;
         // Every script ends playing or repeating: space presses repeat.
-        QCOMPARE(rig.view.focus, PlayerButton::Repeat);
+        QCOMPARE(rig->view.focus, PlayerButton::Repeat);
     }
 
     // With a pause or a number of passes set, the player loops the stretch
@@ -404,16 +416,8 @@ private slots:
     }
     void stretchMovedByKeys()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, script);
-        QFETCH(QString, calls);
-        QFETCH(double, start);
-        QFETCH(double, end);
-        Rig rig(kind);
-        rig.run(script);
-        QCOMPARE(rig.calls(), calls);
-        QCOMPARE(rig.engine.segmentStart(), start);
-        QCOMPARE(rig.engine.segmentEnd(), end);
+        std::unique_ptr<Rig> rig;
+        runRowScript(rig);
     }
 
     // With marks in pauses on, the mark of each press is where the player
