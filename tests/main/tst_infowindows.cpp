@@ -32,6 +32,17 @@ class TestInfoWindows : public QObject {
                 return window;
         return nullptr;
     }
+    // The menu entry that opens each window of the menus.
+    static QAction* menuEntry(MainWindow& w, const QString& window)
+    {
+        const QMap<QString, QAction*> entries{{"help", w.helpAction},
+                                              {"about", w.aboutAction},
+                                              {"list manager", w.makeListAction},
+                                              {"exam date", w.examDateAction},
+                                              {"special dates", w.specialDatesAction},
+                                              {"repeat settings", w.repeatSettingsAction}};
+        return entries.value(window);
+    }
     static int lamp(MainWindow& w)
     {
         return w.blueLamp->isVisible() ? 1 : w.greenLamp->isVisible() ? 2 : w.redLamp->isVisible() ? 3 : 0;
@@ -151,6 +162,7 @@ private slots:
         QTest::newRow("list manager, repeating, close box") << "list manager" << true << "close box";
         QTest::newRow("exam date, playing, close box") << "exam date" << false << "close box";
         QTest::newRow("special dates, repeating, close box") << "special dates" << true << "close box";
+        QTest::newRow("repeat settings, repeating, close box") << "repeat settings" << true << "close box";
     }
     void mainWindowWaitsBehind()
     {
@@ -160,12 +172,7 @@ private slots:
         WindowRig rig(CaptureOutput::RealTime);
         MainWindow& w = *rig.window;
         play(rig, wav(), repeating);
-        const QMap<QString, QAction*> entries{{"help", w.helpAction},
-                                              {"about", w.aboutAction},
-                                              {"list manager", w.makeListAction},
-                                              {"exam date", w.examDateAction},
-                                              {"special dates", w.specialDatesAction}};
-        entries[entry]->trigger();
+        menuEntry(w, entry)->trigger();
         SecondaryWindow* window = openWindow<SecondaryWindow>();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -195,7 +202,7 @@ private slots:
     void closeBoxWhileAnotherWindowIsOpen_data()
     {
         QTest::addColumn<QString>("entry");
-        for (const char* entry : {"help", "about", "list manager", "exam date", "special dates"})
+        for (const char* entry : {"help", "about", "list manager", "exam date", "special dates", "repeat settings"})
             QTest::newRow(entry) << entry;
     }
     void closeBoxWhileAnotherWindowIsOpen()
@@ -204,12 +211,7 @@ private slots:
         WindowRig rig(CaptureOutput::RealTime);
         MainWindow& w = *rig.window;
         play(rig, wav(), false);
-        const QMap<QString, QAction*> entries{{"help", w.helpAction},
-                                              {"about", w.aboutAction},
-                                              {"list manager", w.makeListAction},
-                                              {"exam date", w.examDateAction},
-                                              {"special dates", w.specialDatesAction}};
-        entries[entry]->trigger();
+        menuEntry(w, entry)->trigger();
         QPointer<SecondaryWindow> window = openWindow<SecondaryWindow>();
         QVERIFY(window);
         w.activateWindow(); // the main window in front, as a click on its title bar puts it
