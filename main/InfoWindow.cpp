@@ -104,5 +104,13 @@ void InfoWindow::growBy(QWidget* grown, int extra)
     }
     for (QWidget* w = grown; w && w != this; w = w->parentWidget())
         w->resize(w->width(), w->height() + extra);
+    // A frame drawn around the box without being its parent grows as well.
+    const QRect box(grown->mapTo(this, QPoint(0, 0)), grown->size());
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QRect around(w->mapTo(this, QPoint(0, 0)), w->size());
+        if (w != grown && !w->isAncestorOf(grown) && !grown->isAncestorOf(w) && around.top() < box.top()
+            && around.bottom() + 1 >= oldBottom && around.left() <= box.left() && around.right() >= box.right())
+            w->resize(w->width(), w->height() + extra);
+    }
     setFixedSize(width(), height() + extra);
 }
