@@ -2,6 +2,7 @@
 #include "Decoder.h"
 #include "Fixtures.h"
 #include "KeyedWindow.h"
+#include "TimeStretch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +131,131 @@ private slots:
         for (double s : seams)
             shown << QString::number(s, 'f', 1);
         qInfo("%s: pass %lld frames, pauses heard %s ms", QTest::currentDataTag(), pass, qPrintable(shown.join(", ")));
+    }
+
+    // Slower, the same: at 80 % each pass is the stretch drawn out, bit for
+    // bit like the one before and exactly its length over the speed, each
+    // pause as long as set (it is not drawn out), and after the third pass
+    // and its pause the recording goes on.
+    void slowerPassesAndPauses_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::newRow("wav") << false;
+        QTest::newRow("mp3") << true;
+    }
+    void slowerPassesAndPauses()
+    {
+        QFETCH(bool, mp3);
+        constexpr int kSpeed = 80, kPauseMs = 1500, kPasses = 3;
+        KeyedWindow keyed;
+        keyed.engine.SetSpeed(kSpeed);
+        keyed.engine.SetRepeatPause(kPauseMs);
+        keyed.engine.SetRepeatPasses(kPasses);
+        const qint64 firstFrame = m_server.frames();
+        keyed.open(media(mp3 ? "noise.mp3" : "noise.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(keyed.position() >= 500, 3000);
+        keyed.press(Qt::Key_Space);
+        const double start = keyed.engine.segmentStart(), mark = keyed.engine.segmentEnd();
+        const AudioFormat format{kRate, 2};
+        const qint64 pass = TimeStretch::outputFrames(format.frameOf(qint64(mark)) - format.frameOf(qint64(start)), kSpeed);
+        QTest::qWait(int(kPasses * (pass * 1000 / kRate + kPauseMs)) + 100);
+        QTRY_COMPARE_WITH_TIMEOUT(keyed.engine.repeatState(), Engine::RepeatState::PlayingOn, 700);
+        QTest::qWait(500);
+        keyed.press(Qt::Key_X, Qt::AltModifier);
+        QTest::qWait(100);
+
+        // The heard sound cut at its runs of digital silence of 100 ms or
+        // more: stretched noise never holds both channels at zero that long.
+        const std::vector<qint16> heard = m_server.samples(firstFrame);
+        const qint64 frames = qint64(heard.size()) / 2;
+        struct Part {
+            qint64 from, to; // frames heard, [from, to)
+            bool silent;
+        };
+        std::vector<Part> parts;
+        for (qint64 f = 0; f < frames;) {
+            qint64 g = f;
+            const bool silent = heard[2 * f] == 0 && heard[2 * f + 1] == 0;
+            while (g < frames && (heard[2 * g] == 0 && heard[2 * g + 1] == 0) == silent)
+                ++g;
+            if (silent && g - f < kRate / 10 && !parts.empty())
+                parts.back().to = g; // a short quiet moment inside the sound
+            else if (!parts.empty() && parts.back().silent == silent)
+                parts.back().to = g;
+            else
+                parts.push_back({f, g, silent});
+            f = g;
+        }
+        // Sound (the play, then the first pass), then pause, pass, pause, pass, pause, and the play going on.
+        size_t first = 0;
+        while (first < parts.size() && parts[first].silent)
+            ++first;
+        QVERIFY2(parts.size() >= first + 7, qPrintable(QString("%1 parts heard").arg(parts.size())));
+        auto samplesOf = [&](qint64 from, qint64 count) {
+            return std::vector<qint16>(heard.begin() + 2 * from, heard.begin() + 2 * (from + count));
+        };
+        const std::vector<qint16> firstPass = samplesOf(parts[first].to - pass, pass);
+        QStringList pauses;
+        for (int n = 0; n < kPasses; ++n) {
+            const Part& pause = parts[first + 1 + 2 * n];
+            QVERIFY(pause.silent);
+            const double pauseMs = (pause.to - pause.from) * 1000.0 / kRate;
+            pauses << QString::number(pauseMs, 'f', 1);
+            QVERIFY2(std::abs(pauseMs - kPauseMs) <= 20, qPrintable(QString("pause %1: %2 ms").arg(n + 1).arg(pauseMs)));
+            const Part& next = parts[first + 2 + 2 * n];
+            QVERIFY(!next.silent);
+            if (n + 1 < kPasses) {
+                QCOMPARE(next.to - next.from, pass);
+                QVERIFY2(samplesOf(next.from, pass) == firstPass, qPrintable(QString("pass %1 differs from the first").arg(n + 2)));
+            } else {
+                QVERIFY2(next.to - next.from >= kRate / 5, "the recording does not go on after the last pause");
+            }
+        }
+        qInfo("%s at %d %%: passes of %lld frames, pauses heard %s ms", QTest::currentDataTag(), kSpeed, pass,
+              qPrintable(pauses.join(", ")));
+    }
+
+    // The keys that put a mark right keep to their limits, heard: the start
+    // never before the recording's, the stretch never under 200 ms. On the
+    // wave device's own loop and on the stream player.
+    void markKeysKeepToTheirLimits_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::newRow("wav") << false;
+        QTest::newRow("mp3") << true;
+    }
+    void markKeysKeepToTheirLimits()
+    {
+        QFETCH(bool, mp3);
+        const std::vector<qint16>& source = mp3 ? m_mp3Noise : m_noise;
+        KeyedWindow keyed;
+        const qint64 firstFrame = m_server.frames();
+        keyed.open(media(mp3 ? "noise.mp3" : "noise.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(keyed.position() >= 700, 3000);
+        keyed.press(Qt::Key_Space);
+        const double start = keyed.engine.segmentStart();
+        // The start 300 ms earlier than the recording allows, the end far
+        // before the start: both stop at their limits.
+        for (int i = 0; i < 3; ++i)
+            keyed.press(Qt::Key_Less, Qt::ShiftModifier);
+        for (int i = 0; i < 12; ++i)
+            keyed.press(Qt::Key_Comma);
+        const double newStart = keyed.engine.segmentStart(), newEnd = keyed.engine.segmentEnd();
+        QVERIFY2(newStart >= 0 && newStart <= start, qPrintable(QString("start %1 from %2").arg(newStart).arg(start)));
+        QCOMPARE(newEnd - newStart, 200.0);
+        QTest::qWait(3000);
+        keyed.press(Qt::Key_X, Qt::AltModifier);
+        QTest::qWait(100);
+
+        const auto runs = HeardRuns::locate(m_server.samples(firstFrame), source, 2);
+        const AudioFormat format{kRate, 2};
+        const qint64 from = format.frameOf(qint64(newStart)), length = format.frameOf(qint64(newEnd)) - from;
+        int whole = 0;
+        for (const HeardRuns::Run& run : runs)
+            if (run.sourceFrame == from && run.frames == length)
+                ++whole;
+        // 3 s of 200 ms passes, less the pass under way and the wave loop's restarts.
+        QVERIFY2(whole >= 3, qPrintable(describe(runs, 0)));
     }
 
     // A mark put right in the first pass: that pass ends where it would
