@@ -243,7 +243,7 @@ private slots:
         const double newStart = keyed.engine.segmentStart(), newEnd = keyed.engine.segmentEnd();
         QVERIFY2(newStart >= 0 && newStart <= start, qPrintable(QString("start %1 from %2").arg(newStart).arg(start)));
         QCOMPARE(newEnd - newStart, 200.0);
-        QTest::qWait(3000);
+        QTest::qWait(4000);
         keyed.press(Qt::Key_X, Qt::AltModifier);
         QTest::qWait(100);
 
@@ -254,7 +254,8 @@ private slots:
         for (const HeardRuns::Run& run : runs)
             if (run.sourceFrame == from && run.frames == length)
                 ++whole;
-        // 3 s of 200 ms passes, less the pass under way and the wave loop's restarts.
+        // 4 s of 200 ms passes, less the pass under way and the wave loop's
+        // restarts (up to 600 ms after each pass).
         QVERIFY2(whole >= 3, qPrintable(describe(runs, 0)));
     }
 
